@@ -1,0 +1,32 @@
+# Lumora: `make run` starts the product, `make test` runs every test.
+BUILD ?= build
+JOBS ?= 2
+export PATH := $(CURDIR)/node_modules/.bin:$(PATH)
+
+.PHONY: run test deps web native bench clean
+
+run: deps web native
+	@bash scripts/run.sh
+
+test: deps web native
+	@bash scripts/test.sh
+
+deps: node_modules/.installed
+	@bash scripts/install-deps.sh
+
+node_modules/.installed: package-lock.json
+	npm ci --no-audit --no-fund
+	@touch $@
+
+web: deps
+	npm run build --silent
+
+native: deps web
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+bench: deps web native
+	@bash scripts/bench.sh
+
+clean:
+	rm -rf $(BUILD) dist

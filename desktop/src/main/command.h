@@ -1,0 +1,30 @@
+#pragma once
+// One call from the page through the command bridge, and its answer.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace lumora {
+
+struct CommandRequest {
+  std::string name;
+  nlohmann::json args = nlohmann::json::object();  // JSON calls
+  std::vector<std::uint8_t> body;                  // raw-body calls
+  std::map<std::string, std::string> headers;      // lower-case names
+  bool raw = false;
+};
+
+// A command resolves with JSON or rejects with one plain (Chinese) text.
+struct CommandResult {
+  bool ok = false;
+  nlohmann::json value;
+  std::string error;
+
+  static CommandResult success(nlohmann::json v) { return {true, std::move(v), {}}; }
+  static CommandResult failure(std::string message) { return {false, nullptr, std::move(message)}; }
+};
+
+}  // namespace lumora

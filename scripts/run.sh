@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Starts the product doing its main job: the reference reconstruction service
+# on http://localhost:8000 (it also serves the web UI) and the desktop host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+DATA=${LUMORA_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/app.lumora.desktop/reference}
+mkdir -p "$DATA"
+
+service="$BUILD/backend/reference/lumora-reference"
+host="$BUILD/desktop/lumora"
+
+if [ -x "$service" ]; then
+  "$service" --port 8000 --data "$DATA" --web dist --parent-pid $$ &
+  service_pid=$!
+  trap 'kill $service_pid 2>/dev/null' EXIT
+fi
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "没有图形显示：请在浏览器中打开 http://localhost:8000 使用 Lumora。"
+  echo "No display found: open http://localhost:8000 in a browser to use Lumora (Ctrl+C stops the service)."
+  wait
+  exit 0
+fi
+"$host"

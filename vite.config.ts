@@ -1,0 +1,29 @@
+import { defineConfig, type Plugin } from 'vite';
+import react from '@vitejs/plugin-react';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+
+// The host answers "/404" with 404.html; it is the same app shell as index.html.
+function notFoundPage(): Plugin {
+  return {
+    name: 'lumora-404',
+    apply: 'build',
+    closeBundle() {
+      const out = resolve(__dirname, 'dist');
+      writeFileSync(resolve(out, '404.html'), readFileSync(resolve(out, 'index.html')));
+    },
+  };
+}
+
+export default defineConfig({
+  root: 'web',
+  base: './',
+  publicDir: 'public',
+  plugins: [react(), notFoundPage()],
+  build: {
+    outDir: '../dist',
+    emptyOutDir: true,
+    chunkSizeWarningLimit: 4096,
+  },
+  server: { port: 5173 },
+});
