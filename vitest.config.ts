@@ -6,5 +6,6 @@ export default defineConfig({
     include: ['web/**/*.test.ts', 'web/**/*.test.tsx'],
     exclude: ['web/**/*.page.test.ts', '**/node_modules/**'],
     environment: 'node',
+    passWithNoTests: true,
   },
 });

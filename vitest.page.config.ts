@@ -5,6 +5,7 @@ export default defineConfig({
   test: {
     include: ['web/**/*.page.test.ts'],
     environment: 'node',
+    passWithNoTests: true,
     globalSetup: ['web/testing/page-setup.ts'],
     testTimeout: 120_000,
     hookTimeout: 120_000,
