@@ -1,0 +1,4 @@
+export * from './pose';
+export * from './moves';
+export * from './timeline';
+export * from './shots';
