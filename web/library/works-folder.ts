@@ -1,0 +1,66 @@
+// Desktop mirror of works into the works folder on disk, through the host
+// commands `save_work_file` (raw 8 MiB pieces) and `open_works_folder`.
+import { invoke, isDesktopClient } from '../app/desktop-bridge';
+import { worksFolderName, type WorkRecord } from './work-record';
+
+export const PIECE_BYTES = 8 * 1024 * 1024;
+
+export type WorkFileData = Blob | ArrayBuffer | Uint8Array | string;
+
+function asBlob(data: WorkFileData): Blob {
+  if (typeof data === 'string') return new Blob([data], { type: 'application/json' });
+  if (data instanceof Blob) return data;
+  return new Blob([data as BlobPart]);
+}
+
+/**
+ * Writes one file into a work's folder; false outside the desktop client or
+ * when any piece is refused. Pieces go strictly one after another, as raw
+ * bytes (a Blob body would crash the host).
+ */
+export async function saveWorkFile(folder: string, fileName: string, data: WorkFileData): Promise<boolean> {
+  if (!isDesktopClient()) return false;
+  const blob = asBlob(data);
+  try {
+    let offset = 0;
+    do {
+      const end = Math.min(blob.size, offset + PIECE_BYTES);
+      const body = await blob.slice(offset, end).arrayBuffer();
+      await invoke('save_work_file', body, {
+        headers: {
+          'x-work-folder': folder,
+          'x-file-name': fileName,
+          'x-chunk-offset': String(offset),
+          'x-chunk-final': end >= blob.size ? '1' : '0',
+        },
+      });
+      offset = end;
+    } while (offset < blob.size);
+    return true;
+  } catch (e) {
+    console.warn('[客户端] 作品未能写入本地文件夹：', e);
+    return false;
+  }
+}
+
+/** Shows a work's folder, or the works folder itself for null. */
+export function openWorksFolder(folder: string | null = null): Promise<unknown> {
+  return invoke('open_works_folder', { folder });
+}
+
+/** The description written at the start of every save. */
+export function workInfoJson(work: WorkRecord): string {
+  const info = {
+    title: work.title,
+    date: work.date,
+    createdAt: new Date(work.createdAt).toISOString(),
+    source: work.meta,
+    job_id: work.job_id,
+  };
+  return JSON.stringify(info, null, 2);
+}
+
+/** Mirrors one file of a work in the background; the save never waits for it. */
+export function mirrorWorkFile(work: WorkRecord, fileName: string, data: WorkFileData): void {
+  if (isDesktopClient()) void saveWorkFile(worksFolderName(work.job_id), fileName, data);
+}
