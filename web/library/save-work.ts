@@ -59,6 +59,8 @@ async function persist(ctx: SaveContext): Promise<void> {
   ctx.record.fav = written.fav;
 }
 
+export const isOffline = (): boolean => typeof navigator !== 'undefined' && navigator.onLine === false;
+
 async function downloadWithRetries(ctx: SaveContext, name: string): Promise<Blob> {
   const { record, signal } = ctx;
   for (let attempt = 0; ; attempt++) {
@@ -66,7 +68,7 @@ async function downloadWithRetries(ctx: SaveContext, name: string): Promise<Blob
       return await fetchJobFile(record.job_id, name, record.backend_url, { signal });
     } catch (e) {
       if (signal.aborted || attempt >= RETRY_PAUSES_MS.length || !isRetryableDownload(e)) throw e;
-      ctx.record.cacheError = navigator.onLine === false ? OFFLINE_RETRY_TEXT : RECONNECT_TEXT;
+      ctx.record.cacheError = isOffline() ? OFFLINE_RETRY_TEXT : RECONNECT_TEXT;
       await persist(ctx).catch(() => undefined);
       await retryPause(RETRY_PAUSES_MS[attempt], signal);
     }
@@ -128,7 +130,7 @@ function storeScene(ctx: SaveContext, quality: 'full' | 'mobile'): Promise<void>
 
 async function requestPersistence(): Promise<boolean> {
   try {
-    return (await navigator.storage?.persist?.()) === true;
+    return (await globalThis.navigator?.storage?.persist?.()) === true;
   } catch {
     return false;
   }
