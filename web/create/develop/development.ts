@@ -8,6 +8,7 @@
 import type { ComputeChoice } from '../compute/compute-choice';
 import { isStartingPhase, isUsablePhase, type EngineStatus } from '../compute/engine-status';
 import { isLocalEngineAddress } from '../compute/task-address';
+import { systemClock, type Clock } from '../clock';
 import { createStore } from '../store';
 import {
   FALLBACK_REASON,
@@ -68,14 +69,6 @@ export interface DevelopServices {
   preparePhoto(blob: Blob, name: string): Promise<{ file: File }>;
 }
 
-export interface Clock {
-  now(): number;
-  setTimeout(fn: () => void, ms: number): unknown;
-  clearTimeout(id: unknown): void;
-  setInterval(fn: () => void, ms: number): unknown;
-  clearInterval(id: unknown): void;
-}
-
 export interface Network {
   isOffline(): boolean;
   /** Calls the listener on every `online` event; returns the removal. */
@@ -111,14 +104,6 @@ const LOCAL_VIDEO_LIMIT_MS = 240_000;
 const RETRY_WINDOW_MS = 180_000;
 const ENGINE_WAIT_MS = 45_000;
 const ENGINE_CHECK_MS = 250;
-
-const systemClock: Clock = {
-  now: () => Date.now(),
-  setTimeout: (fn, ms) => setTimeout(fn, ms),
-  clearTimeout: (id) => clearTimeout(id as ReturnType<typeof setTimeout>),
-  setInterval: (fn, ms) => setInterval(fn, ms),
-  clearInterval: (id) => clearInterval(id as ReturnType<typeof setInterval>),
-};
 
 const browserNetwork: Network = {
   isOffline: () => typeof navigator !== 'undefined' && navigator.onLine === false,
