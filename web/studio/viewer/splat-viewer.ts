@@ -1,0 +1,203 @@
+// The one wrapper around the Gaussian-splat renderer. The studio, the export,
+// the landing scenes and the world explorer all reach Spark only through this
+// module, so option choices (sorting, colour, precision) live in one place.
+import { PerspectiveCamera, Scene, Vector3, type WebGLRenderer } from 'three';
+import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
+import { dyno, SparkRenderer, SplatFileType, SplatMesh } from '@sparkjsdev/spark';
+import { FOCUS_DISTANCE } from '../moves/pose';
+
+export type SceneFormat = 'ply' | 'splat';
+export type Quaternion4 = readonly [number, number, number, number];
+
+/** Half turn about X: the reconstruction's y-down, z-forward frame shown y-up, looking along −z. */
+export const SCENE_ORIENTATION: Quaternion4 = [1, 0, 0, 0];
+
+export interface SplatViewerOptions {
+  /** Element whose size the caller mirrors into the renderer. */
+  host: HTMLElement;
+  /** WebGL renderer made by the caller (context attributes are the caller's choice). */
+  renderer: WebGLRenderer;
+  fov?: number;
+  /** Called after every frame the viewer drew itself. */
+  onFrame?: () => void;
+}
+
+export interface AddSceneOptions {
+  bytes: Uint8Array;
+  format: SceneFormat;
+  orientation?: Quaternion4;
+}
+
+const SORT_POLL_MS = 4;
+
+export class SplatViewer {
+  readonly host: HTMLElement;
+  readonly renderer: WebGLRenderer;
+  readonly scene = new Scene();
+  readonly camera: PerspectiveCamera;
+  readonly controls: OrbitControls;
+  private readonly spark: SparkRenderer;
+  private mesh: SplatMesh | null = null;
+  private readonly scale = dyno.dynoFloat(1);
+  private loopHandle = 0;
+  private dirty = true;
+  private disposed = false;
+  private readonly lastMatrix = new Float32Array(16);
+  private lastFov = 0;
+  private lastAspect = 0;
+  private readonly onFrame?: () => void;
+
+  constructor({ host, renderer, fov = 50, onFrame }: SplatViewerOptions) {
+    this.host = host;
+    this.renderer = renderer;
+    this.onFrame = onFrame;
+    const w = host.clientWidth || 960;
+    const h = host.clientHeight || 600;
+    this.camera = new PerspectiveCamera(fov, w / h, 0.1, 1000);
+    this.camera.up.set(0, 1, 0);
+    this.camera.position.set(0, 0, 0);
+    this.camera.lookAt(0, 0, -FOCUS_DISTANCE);
+    this.spark = new SparkRenderer({ renderer, onDirty: () => this.requestRedraw() });
+    // Float distances sorted radially in Spark's worker; no level-of-detail
+    // tree so every splat of the reconstruction is drawn as loaded.
+    this.spark.enableLod = false;
+    this.scene.add(this.spark);
+    this.controls = new OrbitControls(this.camera, renderer.domElement);
+    this.controls.target.set(0, 0, -FOCUS_DISTANCE);
+    this.controls.addEventListener('change', () => this.requestRedraw());
+  }
+
+  /** Adds one scene, parsed in one piece; rejects when parsing fails. */
+  async addScene({ bytes, format, orientation = SCENE_ORIENTATION }: AddSceneOptions): Promise<void> {
+    const mesh = new SplatMesh({
+      fileBytes: bytes,
+      fileType: format === 'ply' ? SplatFileType.PLY : SplatFileType.SPLAT,
+      lod: false,
+    });
+    // Colour without view-dependent terms.
+    mesh.maxSh = 0;
+    mesh.quaternion.set(...orientation);
+    mesh.worldModifier = this.scaleModifier();
+    this.mesh = mesh;
+    this.scene.add(mesh);
+    await mesh.initialized;
+    if (this.disposed) return;
+    mesh.updateGenerator();
+    mesh.updateMatrixWorld(true);
+    this.requestRedraw();
+  }
+
+  private scaleModifier() {
+    const scale = this.scale;
+    return dyno.dynoBlock({ gsplat: dyno.Gsplat }, { gsplat: dyno.Gsplat }, ({ gsplat }) => {
+      if (!gsplat) throw new Error('missing splat input');
+      const { scales } = dyno.splitGsplat(gsplat).outputs;
+      return { gsplat: dyno.combineGsplat({ gsplat, scales: dyno.mul(scales, scale) }) };
+    });
+  }
+
+  get splatCount(): number {
+    return this.mesh?.packedSplats?.numSplats ?? 0;
+  }
+
+  /** Centre of splat i in world coordinates (scene orientation applied). */
+  splatCenter(i: number, out = new Vector3()): Vector3 {
+    const packed = this.mesh?.packedSplats;
+    if (!packed || !this.mesh) return out.set(0, 0, 0);
+    return out.copy(packed.getSplat(i).center).applyMatrix4(this.mesh.matrixWorld);
+  }
+
+  /** Multiplies every splat's scale in the shader. */
+  setSplatScale(f: number): void {
+    if (this.scale.value === f) return;
+    this.scale.value = f;
+    this.mesh?.updateVersion();
+    this.requestRedraw();
+  }
+
+  /** Whether a depth sort is queued or running. */
+  get sorting(): boolean {
+    return this.spark.sorting || this.spark.sortDirty;
+  }
+
+  /** Settles once no depth sort is queued or running (or after maxMs). */
+  async sortSettled(maxMs = Infinity): Promise<void> {
+    const until = performance.now() + maxMs;
+    while (!this.disposed && this.sorting && performance.now() < until) {
+      await new Promise((r) => setTimeout(r, SORT_POLL_MS));
+    }
+  }
+
+  /** Compiles the splat shaders for the current camera before the first frame. */
+  async compileShaders(): Promise<void> {
+    await this.renderer.compileAsync(this.scene, this.camera);
+  }
+
+  requestRedraw(): void {
+    this.dirty = true;
+  }
+
+  /** Runs the per-frame updates (controls damping, splat generation and sort). */
+  update(): void {
+    if (this.controls.enabled) this.controls.update();
+    this.camera.updateMatrixWorld();
+  }
+
+  render(): void {
+    this.renderer.render(this.scene, this.camera);
+    this.dirty = false;
+    this.rememberCamera();
+  }
+
+  /** Prepares Spark for a deterministic frame: generation and sort for this camera. */
+  async prepareFrame(): Promise<void> {
+    this.update();
+    await this.spark.update({ scene: this.scene, camera: this.camera });
+  }
+
+  get running(): boolean {
+    return this.loopHandle !== 0;
+  }
+
+  /** Starts the self-driven loop, which draws only on a camera change or request. */
+  start(): void {
+    if (this.running || this.disposed) return;
+    const frame = () => {
+      this.loopHandle = requestAnimationFrame(frame);
+      this.update();
+      if (this.dirty || this.cameraChanged()) {
+        this.render();
+        this.onFrame?.();
+      }
+    };
+    this.loopHandle = requestAnimationFrame(frame);
+  }
+
+  stop(): void {
+    cancelAnimationFrame(this.loopHandle);
+    this.loopHandle = 0;
+  }
+
+  private cameraChanged(): boolean {
+    const m = this.camera.matrixWorld.elements;
+    if (this.camera.fov !== this.lastFov || this.camera.aspect !== this.lastAspect) return true;
+    for (let i = 0; i < 16; i++) if (m[i] !== this.lastMatrix[i]) return true;
+    return false;
+  }
+
+  private rememberCamera(): void {
+    this.lastMatrix.set(this.camera.matrixWorld.elements);
+    this.lastFov = this.camera.fov;
+    this.lastAspect = this.camera.aspect;
+  }
+
+  /** Releases the scene, Spark's workers and the controls; the renderer stays the caller's. */
+  async dispose(): Promise<void> {
+    if (this.disposed) return;
+    this.disposed = true;
+    this.stop();
+    this.controls.dispose();
+    this.mesh?.dispose();
+    this.spark.dispose();
+  }
+}
