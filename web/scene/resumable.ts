@@ -1,0 +1,179 @@
+// Resumable path: up to three attempts of one streaming request each, resuming
+// with `Range` when the first answer had a strong entity tag and no encoding.
+import { ServiceError } from '../service/errors';
+import { isTemporaryStatus } from '../service/request';
+import { combineSignals, retryPause } from '../service/signals';
+import { hasContainerMagic, unpackSceneContainer } from './container';
+import {
+  MESSAGE_RENEWAL_FAILED,
+  TransferFailure,
+  Watchdog,
+  isContentEncoded,
+  isSceneRefusal,
+  mainContentType,
+  readChunks,
+  requestHeaders,
+  type TransferContext,
+} from './transfer-support';
+import { CONTAINER_TYPE } from './types';
+
+const ATTEMPTS = 3;
+const STRONG_ETAG = /^"[^"\r\n]*"$/;
+const CONTENT_RANGE = /^bytes (\d+)-(\d+)\/(\d+)$/;
+
+const retryable = (message: string) => new TransferFailure(message, true);
+const restart = (message: string) => new TransferFailure(message, true, true);
+const final = (message: string) => new TransferFailure(message, false);
+
+/** What survives between attempts. */
+class Received {
+  chunks: Uint8Array[] = [];
+  count = 0;
+  total: number | undefined;
+  type = '';
+  etag: string | null = null;
+  resumable = false;
+
+  clear(): void {
+    this.chunks = [];
+    this.count = 0;
+  }
+
+  reset(): void {
+    this.clear();
+    this.total = undefined;
+    this.etag = null;
+    this.resumable = false;
+  }
+}
+
+function safeLength(text: string | null): number | undefined | null {
+  if (text === null) return undefined;
+  if (!/^\d+$/.test(text.trim())) return null;
+  const value = Number(text.trim());
+  return Number.isSafeInteger(value) ? value : null;
+}
+
+/** Checks an answer's head and returns the byte offset the body must end at (if known). */
+function acceptHead(response: Response, state: Received, offset: number): number | undefined {
+  const { status } = response;
+  if (isTemporaryStatus(status)) throw retryable(`作品下载暂时中断（${status}），请重试。`);
+  if (status === 416 && offset > 0) throw restart('场景续传范围已变化，正在重新下载。');
+  if (status === 403) throw final('作品访问凭证已失效。请从作品库重新打开，或使用已保存的本地文件。');
+  if (status < 200 || status > 299) throw final(`作品下载失败（${status}）。请重试，已有作品不会丢失。`);
+  const type = mainContentType(response.headers.get('Content-Type'));
+  if (isSceneRefusal(type)) throw final('服务返回的不是场景文件，请稍后重试。');
+  const etag = response.headers.get('ETag');
+  const encoded = isContentEncoded(response);
+  const length = encoded ? undefined : safeLength(response.headers.get('Content-Length'));
+  if (length === null) throw restart('场景文件长度无效，正在重新连接。');
+
+  let end: number | undefined;
+  if (status === 206) {
+    const match = CONTENT_RANGE.exec(response.headers.get('Content-Range')?.trim() ?? '');
+    const [first, last, total] = match ? [Number(match[1]), Number(match[2]), Number(match[3])] : [NaN, NaN, NaN];
+    const changed = offset > 0 && (total !== state.total || type !== state.type || etag !== state.etag);
+    if (encoded || !match || first !== offset || last < first || last >= total || (length !== undefined && length !== last - first + 1) || changed) {
+      throw restart('场景续传校验未通过，正在重新下载完整文件。');
+    }
+    state.total = total;
+    end = last + 1;
+  } else if (status === 200) {
+    state.clear();
+    if (response.headers.has('Content-Range')) throw restart('场景文件范围无效，正在重新下载。');
+    state.total = length;
+    end = length;
+  } else {
+    throw final(`场景下载返回了不支持的状态（${status}）。`);
+  }
+  state.type = type;
+  state.etag = etag;
+  state.resumable = !encoded && etag !== null && STRONG_ETAG.test(etag);
+  return end;
+}
+
+function classify(error: unknown, watchdog: Watchdog): TransferFailure | unknown {
+  if (error instanceof TransferFailure) return error;
+  if (watchdog.fired) return retryable('场景下载连续 45 秒没有进展，请检查网络后重试。');
+  if (error instanceof TypeError) return retryable('场景下载连接中断，请检查网络后重试。');
+  return error;
+}
+
+/** One attempt: request, checks, body; returns the finished blob (unpacked when a container). */
+async function runAttempt(ctx: TransferContext, state: Received, attempt: number): Promise<Blob | 'renewed'> {
+  const lossless = () => state.type === CONTAINER_TYPE;
+  ctx.report.report({ received: state.count, total: state.total ?? 0, retry: attempt, lossless: lossless() }, true);
+  const watchdog = new Watchdog(ctx.timings.stallMs);
+  const joined = combineSignals([ctx.signal, watchdog.signal]);
+  const offset = state.count;
+  try {
+    const seen = ctx.link.version;
+    const url = ctx.link.url;
+    const response = await fetch(url, {
+      headers: requestHeaders(url, ctx.acceptContainer, offset > 0 ? `bytes=${offset}-` : undefined),
+      signal: joined.signal,
+    });
+    if (response.status === 403 && ctx.link.canRenew && attempt < ATTEMPTS - 1) {
+      response.body?.cancel().catch(() => undefined);
+      await ctx.link.renew(seen).catch(() => {
+        throw final(MESSAGE_RENEWAL_FAILED);
+      });
+      return 'renewed';
+    }
+    const end = acceptHead(response, state, offset);
+    if (response.body) {
+      await readChunks(response.body, watchdog, (chunk) => {
+        if (end !== undefined && state.count + chunk.length > end) throw restart('场景文件超过声明长度，正在重新下载。');
+        state.chunks.push(chunk);
+        state.count += chunk.length;
+        ctx.report.report({ received: state.count, total: state.total ?? 0, retry: attempt, lossless: lossless() });
+      });
+    }
+  } catch (error) {
+    throw classify(error, watchdog);
+  } finally {
+    watchdog.dispose();
+    joined.dispose();
+  }
+  return finishAttempt(ctx, state, attempt);
+}
+
+async function finishAttempt(ctx: TransferContext, state: Received, attempt: number): Promise<Blob> {
+  if (state.total !== undefined && state.count !== state.total) throw retryable('场景文件尚未完整下载，请检查网络后重试。');
+  if (state.count === 0) throw final('场景文件为空，请重新生成。');
+  const container = state.type === CONTAINER_TYPE;
+  ctx.report.report({ received: state.count, total: state.total ?? state.count, retry: attempt, lossless: container, phase: container ? 'unpack' : 'download' }, true);
+  const blob = new Blob(state.chunks as BlobPart[], { type: state.type });
+  if (!container) return blob;
+  try {
+    const head = new Uint8Array(await blob.slice(0, 8).arrayBuffer());
+    if (!hasContainerMagic(head)) throw new ServiceError('场景压缩数据格式无效。');
+    return await unpackSceneContainer(blob, ctx.signal);
+  } catch (error) {
+    if (ctx.signal.aborted) throw ctx.signal.reason;
+    if (attempt === ATTEMPTS - 1) throw error;
+    state.reset();
+    ctx.acceptContainer = false;
+    throw new TransferFailure((error as Error).message, true, true, true);
+  }
+}
+
+/** Streams the file with up to three attempts, resuming where the validator allows. */
+export async function downloadResumable(ctx: TransferContext): Promise<Blob> {
+  const state = new Received();
+  for (let attempt = 0; ; attempt++) {
+    if ((state.count > 0 && !state.resumable) || (state.total !== undefined && state.count >= state.total)) state.reset();
+    let pauseMs = 0;
+    try {
+      const outcome = await runAttempt(ctx, state, attempt);
+      if (outcome !== 'renewed') return outcome;
+    } catch (error) {
+      if (ctx.signal.aborted) throw ctx.signal.reason;
+      if (!(error instanceof TransferFailure)) throw error;
+      if (!error.retryable || attempt === ATTEMPTS - 1) throw new ServiceError(error.message);
+      if (error.reset) state.reset();
+      pauseMs = error.immediate ? 0 : ctx.timings.attemptRetryMs * (attempt + 1);
+    }
+    if (pauseMs > 0) await retryPause(pauseMs, ctx.signal);
+  }
+}
