@@ -1,23 +1,45 @@
-// Placeholder until the works-folder and engine units land.
+// The shell commands as the host calls them: the running machine's platform,
+// the process-wide engine state, and exceptions turned into rejections.
 #include "shell_commands.h"
+
+#include <exception>
+
+#include "engine_installer.h"
+#include "engine_state.h"
+#include "local_engine.h"
+#include "works_folder.h"
 
 namespace lumora {
 
-class EngineState {};
+namespace {
 
-EngineState& engine_state() {
-  static EngineState state;
-  return state;
+template <class Command>
+CommandResult guarded(Command&& command) {
+  try {
+    return command();
+  } catch (const std::exception& e) {
+    return CommandResult::failure(e.what());
+  }
 }
 
-namespace {
-CommandResult not_available() { return CommandResult::failure("not yet available"); }
 }  // namespace
 
-CommandResult save_work_file(const CommandRequest&) { return not_available(); }
-CommandResult open_works_folder(const CommandRequest&) { return not_available(); }
-CommandResult local_engine_start(const CommandRequest&) { return not_available(); }
-CommandResult local_engine_install(const CommandRequest&) { return not_available(); }
-void end_children() {}
+CommandResult save_work_file(const CommandRequest& request) {
+  return guarded([&] { return save_work_file(host_platform(), request); });
+}
+
+CommandResult open_works_folder(const CommandRequest& request) {
+  return guarded([&] { return open_works_folder(host_platform(), request); });
+}
+
+CommandResult local_engine_start(const CommandRequest&) {
+  return guarded([&] { return start_local_engine(engine_state(), host_platform()); });
+}
+
+CommandResult local_engine_install(const CommandRequest& request) {
+  return guarded([&] { return run_installer_action(engine_state(), host_platform(), request); });
+}
+
+void end_children() { end_children(engine_state()); }
 
 }  // namespace lumora

@@ -1,0 +1,135 @@
+#include "engine_installer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "local_engine.h"
+#include "system_text.h"
+
+namespace lumora {
+
+namespace {
+
+const char* script_name(const Platform& platform) {
+  return platform.rules == Rules::windows ? "install-engine.ps1" : "install-engine.sh";
+}
+
+std::string joined_roots(const std::vector<fs::path>& roots) {
+  std::string out;
+  for (const auto& root : roots) out += (out.empty() ? "" : "|") + root.string();
+  return out;
+}
+
+nlohmann::json status_answer(EngineSlots& slots, const fs::path& status_file) {
+  bool running = slots.installer && !slots.installer->has_ended();
+  return {{"running", running}, {"status", read_install_status(status_file)}};
+}
+
+Outcome<ChildProcess> launch_installer(const LaunchSpec& base, const fs::path& log) {
+  LaunchSpec spec = base;
+  spec.stderr_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  auto child = ChildProcess::start(spec);
+  if (spec.stderr_fd >= 0) ::close(spec.stderr_fd);
+  if (!child) child.error = "无法启动安装：" + child.error;
+  return child;
+}
+
+// Starts a new installation; answers an error text or nothing.
+std::optional<std::string> start_installation(EngineSlots& slots, const Platform& platform,
+                                              const fs::path& data_dir) {
+  if (!has_nvidia_driver(platform)) return kNoGpu;
+  auto script = find_installed_file(platform, script_name(platform));
+  if (!script) return "客户端缺少安装脚本，请重新安装客户端";
+  auto vendor = find_installed_file(platform, "vendor");
+  if (!vendor) return "客户端缺少安装文件，请重新安装客户端";
+  auto roots = installation_roots(platform);
+  if (!roots) return roots.error;
+
+  InstallerFiles files{*script, *vendor, data_dir / "install-status.json",
+                       data_dir / "engine-runtime.txt", *roots};
+  std::error_code ec;
+  fs::remove(files.status, ec);
+  auto child = launch_installer(installer_launch(platform, files), data_dir / "install.log");
+  if (!child) return child.error;
+  slots.installer = std::move(*child.value);
+  return std::nullopt;
+}
+
+}  // namespace
+
+Outcome<std::vector<fs::path>> installation_roots(const Platform& platform) {
+  auto local = platform.local_app_dir();
+  if (!local) return Outcome<std::vector<fs::path>>::fail(local.error);
+  std::vector<fs::path> roots;
+  std::error_code ec;
+  if (platform.rules == Rules::windows && fs::is_directory(platform.resolve("D:\\"), ec)) {
+    roots.push_back(platform.resolve("D:\\Lumora\\engine-runtime"));
+  }
+  roots.push_back(*local / "engine-runtime");
+  return Outcome<std::vector<fs::path>>::ok(roots);
+}
+
+LaunchSpec installer_launch(const Platform& platform, const InstallerFiles& files) {
+  LaunchSpec spec;
+  spec.env = platform.env;
+  if (platform.rules == Rules::windows) {
+    spec.program = "powershell.exe";
+    spec.args = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-File"};
+  } else {
+    spec.program = "sh";
+  }
+  spec.args.insert(spec.args.end(),
+                   {fs::absolute(files.script).string(), "-Roots", joined_roots(files.roots),
+                    "-Status", fs::absolute(files.status).string(), "-Pointer",
+                    fs::absolute(files.pointer).string(), "-Vendor",
+                    fs::absolute(files.vendor).string()});
+  return spec;
+}
+
+nlohmann::json read_install_status(const fs::path& status_file) {
+  std::ifstream in(status_file, std::ios::binary);
+  if (!in) return nullptr;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad() || !is_valid_utf8(bytes.str())) return nullptr;
+  return bytes.str();
+}
+
+CommandResult run_installer_action(EngineState& state, const Platform& platform,
+                                   const CommandRequest& request) {
+  auto slots = state.lock();
+  if (!slots) return CommandResult::failure(kStateUnusable);
+  auto data_dir = engine_data_dir(platform);
+  if (!data_dir) return CommandResult::failure(data_dir.error);
+  std::error_code ec;
+  fs::create_directories(*data_dir, ec);
+  if (ec) return CommandResult::failure(ec.message());
+  auto status_file = *data_dir / "install-status.json";
+
+  const auto& args = request.args;
+  std::string action = args.is_object() && args.value("action", nlohmann::json()).is_string()
+                           ? args["action"].get<std::string>()
+                           : std::string();
+  auto& installer = (*slots)->installer;
+  if (action == "cancel") {
+    if (installer) {
+      auto process = std::move(*installer);
+      installer.reset();
+      process.end_tree();
+    }
+  } else if (action == "start") {
+    if (!installer || installer->has_ended()) {
+      if (auto error = start_installation(**slots, platform, *data_dir)) {
+        return CommandResult::failure(*error);
+      }
+    }
+  } else if (action != "status") {
+    return CommandResult::failure("未知操作");
+  }
+  return CommandResult::success(status_answer(**slots, status_file));
+}
+
+}  // namespace lumora

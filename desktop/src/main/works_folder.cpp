@@ -1,0 +1,197 @@
+#include "works_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace lumora {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kExtensions = {
+    ".jpg", ".jpeg", ".png", ".webp", ".ply", ".splat", ".mp4", ".json"};
+
+std::string os_error() { return std::strerror(errno); }
+
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         c == '-' || c == '.' || c == '_';
+}
+
+bool printable_ascii(std::string_view value) {
+  return std::all_of(value.begin(), value.end(),
+                     [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
+}
+
+// A header counts only when present and printable ASCII.
+std::optional<std::string_view> header(const CommandRequest& request, const std::string& name) {
+  auto it = request.headers.find(name);
+  if (it == request.headers.end() || !printable_ascii(it->second)) return std::nullopt;
+  return std::string_view(it->second);
+}
+
+std::vector<fs::path> works_folder_candidates(const Platform& platform) {
+  std::vector<fs::path> candidates;
+  std::error_code ec;
+  if (platform.rules == Rules::windows && fs::is_directory(platform.resolve("D:\\"), ec)) {
+    candidates.push_back(platform.resolve("D:\\Lumora\\作品"));
+  }
+  if (platform.exe_dir) candidates.push_back(*platform.exe_dir / "作品");
+  return candidates;
+}
+
+bool passes_write_test(const fs::path& folder) {
+  auto probe = folder / ".write-test";
+  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+std::optional<std::string> write_all(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return os_error();
+    done += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
+// Opens the partial file where this piece belongs; refuses pieces out of order.
+Outcome<int> open_partial(const fs::path& partial, std::uint64_t offset) {
+  if (offset == 0) {
+    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return fd < 0 ? Outcome<int>::fail(os_error()) : Outcome<int>::ok(fd);
+  }
+  struct stat info {};
+  if (::stat(partial.c_str(), &info) != 0) return Outcome<int>::fail("缺少前面的分块");
+  if (static_cast<std::uint64_t>(info.st_size) != offset) {
+    return Outcome<int>::fail("分块顺序不一致");
+  }
+  int fd = ::open(partial.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  return fd < 0 ? Outcome<int>::fail(os_error()) : Outcome<int>::ok(fd);
+}
+
+struct PieceHeaders {
+  std::string folder, file;
+  std::uint64_t offset = 0;
+  bool final = true;
+};
+
+// Checks the headers and the body in their fixed order.
+Outcome<PieceHeaders> read_piece_headers(const CommandRequest& request) {
+  using Result = Outcome<PieceHeaders>;
+  PieceHeaders piece;
+  auto folder = header(request, "x-work-folder");
+  if (!folder) return Result::fail("缺少 x-work-folder");
+  if (!valid_name(*folder, kFolderNameLimit)) return Result::fail("作品文件夹名不合法");
+  auto file = header(request, "x-file-name");
+  if (!file) return Result::fail("缺少 x-file-name");
+  if (!valid_name(*file, kFileNameLimit)) return Result::fail("文件名不合法");
+  if (!accepted_extension(*file)) return Result::fail("不支持的文件类型");
+  auto offset = parse_offset(header(request, "x-chunk-offset").value_or("0"));
+  if (!offset) return Result::fail("分块位置不合法");
+  auto final_flag = header(request, "x-chunk-final");
+  if (!request.raw) return Result::fail("文件内容缺失");
+  if (request.body.size() > kMaxPieceBytes) return Result::fail("单块过大");
+  piece.folder = *folder;
+  piece.file = *file;
+  piece.offset = *offset;
+  piece.final = !final_flag || *final_flag == "1";
+  return Result::ok(std::move(piece));
+}
+
+}  // namespace
+
+bool valid_name(std::string_view name, std::size_t limit) {
+  return !name.empty() && name.size() <= limit && name.front() != '.' &&
+         std::all_of(name.begin(), name.end(), is_name_char);
+}
+
+bool accepted_extension(std::string_view file_name) {
+  std::string lower(file_name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
+  return std::any_of(kExtensions.begin(), kExtensions.end(),
+                     [&](std::string_view ext) { return lower.ends_with(ext); });
+}
+
+std::optional<std::uint64_t> parse_offset(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+Outcome<fs::path> choose_works_folder(const Platform& platform) {
+  for (const auto& candidate : works_folder_candidates(platform)) {
+    std::error_code ec;
+    fs::create_directories(candidate, ec);
+    if (!ec && passes_write_test(candidate)) return Outcome<fs::path>::ok(candidate);
+  }
+  auto documents = platform.documents_dir();
+  if (!documents) return documents;
+  auto folder = *documents / "Lumora 作品";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return Outcome<fs::path>::fail(ec.message());
+  return Outcome<fs::path>::ok(folder);
+}
+
+CommandResult save_work_file(const Platform& platform, const CommandRequest& request) {
+  auto piece = read_piece_headers(request);
+  if (!piece) return CommandResult::failure(piece.error);
+  auto works = choose_works_folder(platform);
+  if (!works) return CommandResult::failure(works.error);
+
+  auto work_folder = *works / piece->folder;
+  std::error_code ec;
+  fs::create_directories(work_folder, ec);
+  if (ec) return CommandResult::failure(ec.message());
+  auto target = work_folder / piece->file;
+  auto partial = work_folder / ("." + piece->file + ".part");
+
+  auto fd = open_partial(partial, piece->offset);
+  if (!fd) return CommandResult::failure(fd.error);
+  auto write_error = write_all(*fd, request.body);
+  if (::close(*fd) != 0 && !write_error) write_error = os_error();
+  if (write_error) return CommandResult::failure(*write_error);
+
+  if (piece->final && ::rename(partial.c_str(), target.c_str()) != 0) {
+    return CommandResult::failure(os_error());
+  }
+  return CommandResult::success(target.string());
+}
+
+CommandResult open_works_folder(const Platform& platform, const CommandRequest& request) {
+  auto works = choose_works_folder(platform);
+  if (!works) return CommandResult::failure(works.error);
+  fs::path folder = *works;
+  auto name = request.args.is_object() ? request.args.value("folder", nlohmann::json())
+                                        : nlohmann::json();
+  std::error_code ec;
+  if (name.is_string() && valid_name(name.get<std::string>(), kFolderNameLimit) &&
+      fs::is_directory(*works / name.get<std::string>(), ec)) {
+    folder = *works / name.get<std::string>();
+  }
+  if (auto error = platform.open_folder(folder)) return CommandResult::failure(*error);
+  return CommandResult::success(folder.string());
+}
+
+}  // namespace lumora
