@@ -1,4 +1,5 @@
 // The page's view of the local engine and its installation.
+import { isDesktopClient } from '../../app/desktop-bridge';
 import { createStore, sameRecord } from '../store';
 
 export type EnginePhase =
@@ -33,8 +34,6 @@ export interface EngineStatus {
   install: InstallRecord | null;
 }
 
-export const LOCAL_ENGINE_ADDRESS = 'http://127.0.0.1:47821';
-
 export function engineStatus(phase: EnginePhase, fields: Partial<Omit<EngineStatus, 'phase'>> = {}): EngineStatus {
   return { phase, url: '', device: '', message: '', install: null, ...fields };
 }
@@ -44,5 +43,8 @@ export const isStartingPhase = (p: EnginePhase) => p === 'pending' || p === 'sta
 export const isInstallPhase = (p: EnginePhase) =>
   p === 'installing' || p === 'install-paused' || p === 'install-error';
 
-/** Owned by the page root; a new state is published only when it differs. */
-export const engineStatusStore = createStore<EngineStatus>(engineStatus('off'), sameRecord);
+/**
+ * Owned by the page root; a new state is published only when it differs.
+ * In the desktop client the engine starts as pending, elsewhere it is off.
+ */
+export const engineStatusStore = createStore<EngineStatus>(engineStatus(isDesktopClient() ? 'pending' : 'off'), sameRecord);
