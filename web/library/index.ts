@@ -15,3 +15,8 @@ export {
 export { saveWork, storeWorkAsset, cacheErrorText, type SaveOptions } from './save-work';
 export { saveWorkFile, openWorksFolder } from './works-folder';
 export { cacheStateLabel } from './labels';
+export { openWork, restoreFullScene, onStudioSceneLoaded } from './open-work';
+export { LibraryPage } from './LibraryPage';
+export { WorkThumbnail } from './WorkThumbnail';
+export { WorkSaveStatus } from './WorkSaveStatus';
+export { DiscShelf, type DiscShelfProps, type DiscWork } from './DiscShelf';

@@ -7,6 +7,7 @@ const pauses = vi.hoisted(() => [] as number[]);
 vi.mock('../service', () => ({
   fileUrl: (job: string, name: string, address: string) => (address ? `${address}/file/${job}/${name}` : ''),
   rememberJobFiles: () => undefined,
+  isOffline: () => false,
   fetchJobFile: (_job: string, name: string, _address: string, options: { signal?: AbortSignal }) =>
     files.current.fetch(name, options?.signal),
   retryPause: async (ms: number) => {

@@ -1,7 +1,7 @@
 // The save routine: stores a work's record, photo, thumbnail and scene in the
 // browser (and mirrors them to the desktop works folder), one save per work
 // at a time, recording every problem on the record instead of failing.
-import { fetchJobFile, rememberJobFiles, requestMobilePreview, retryPause } from '../service';
+import { fetchJobFile, isOffline, rememberJobFiles, requestMobilePreview, retryPause } from '../service';
 import { abortError } from './gallery-db';
 import { registerSave, runningSave, unregisterSave } from './running-saves';
 import { deleteAssets, emitChange, findWork, getWorkAsset, migrateLocalCopy, putAsset, readAsset, writeWork } from './store';
@@ -59,8 +59,6 @@ async function persist(ctx: SaveContext): Promise<void> {
   ctx.record.fav = written.fav;
 }
 
-export const isOffline = (): boolean => typeof navigator !== 'undefined' && navigator.onLine === false;
-
 async function downloadWithRetries(ctx: SaveContext, name: string): Promise<Blob> {
   const { record, signal } = ctx;
   for (let attempt = 0; ; attempt++) {
@@ -110,7 +108,7 @@ export async function storeWorkAsset(ctx: SaveContext, kind: AssetKind, fileName
 
 async function storeLightPreview(ctx: SaveContext): Promise<void> {
   try {
-    const preview = await requestMobilePreview(ctx.record);
+    const preview = await requestMobilePreview(ctx.record, ctx.record.backend_url);
     ctx.record.mobile_viewer_file = preview.mobile_viewer_file;
     if (preview.viewer_file) ctx.record.viewer_file = preview.viewer_file;
     if (preview.file_urls) ctx.record.file_urls = { ...ctx.record.file_urls, ...preview.file_urls };
