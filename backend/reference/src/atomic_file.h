@@ -1,0 +1,13 @@
+// Whole-file reads and writes; writes go through a temporary file and a
+// rename so readers never see a half-written file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace lumora {
+
+void write_file_atomically(const std::filesystem::path& path, const std::string& bytes);
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace lumora

@@ -1,0 +1,195 @@
+#include "depth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumora {
+namespace {
+
+struct Planes {
+  int w = 0, h = 0;
+  std::vector<float> luma, saturation, darkness, blueness;
+};
+
+Planes colour_planes(const Image& img) {
+  Planes p;
+  p.w = img.width;
+  p.h = img.height;
+  const size_t n = size_t(p.w) * p.h;
+  p.luma.resize(n);
+  p.saturation.resize(n);
+  p.darkness.resize(n);
+  p.blueness.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const float r = img.rgb[3 * i] / 255.f, g = img.rgb[3 * i + 1] / 255.f,
+                b = img.rgb[3 * i + 2] / 255.f;
+    const float hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    p.luma[i] = 0.299f * r + 0.587f * g + 0.114f * b;
+    p.saturation[i] = hi > 1e-4f ? (hi - lo) / hi : 0.f;
+    p.darkness[i] = lo;  // per-pixel dark channel, filtered below
+    p.blueness[i] = std::clamp(b - 0.5f * (r + g) + 0.1f, 0.f, 1.f);
+  }
+  return p;
+}
+
+// Separable minimum over a (2r+1)² window.
+void min_filter(std::vector<float>& v, int w, int h, int r) {
+  std::vector<float> tmp(v.size());
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      float m = v[size_t(y) * w + x];
+      for (int k = std::max(0, x - r); k <= std::min(w - 1, x + r); ++k) m = std::min(m, v[size_t(y) * w + k]);
+      tmp[size_t(y) * w + x] = m;
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      float m = tmp[size_t(y) * w + x];
+      for (int k = std::max(0, y - r); k <= std::min(h - 1, y + r); ++k) m = std::min(m, tmp[size_t(k) * w + x]);
+      v[size_t(y) * w + x] = m;
+    }
+  }
+}
+
+// Box blur through running sums, radius r, clamped at the borders.
+void box_blur(std::vector<float>& v, int w, int h, int r) {
+  std::vector<float> tmp(v.size());
+  auto pass = [r](const float* in, float* out, int n, int stride) {
+    double sum = 0;
+    int count = 0;
+    for (int i = 0; i < std::min(n, r + 1); ++i) sum += in[size_t(i) * stride], ++count;
+    for (int i = 0; i < n; ++i) {
+      out[size_t(i) * stride] = static_cast<float>(sum / count);
+      const int add = i + r + 1, drop = i - r;
+      if (add < n) sum += in[size_t(add) * stride], ++count;
+      if (drop >= 0) sum -= in[size_t(drop) * stride], --count;
+    }
+  };
+  for (int y = 0; y < h; ++y) pass(&v[size_t(y) * w], &tmp[size_t(y) * w], w, 1);
+  for (int x = 0; x < w; ++x) pass(&tmp[x], &v[x], h, w);
+}
+
+// Local contrast: blurred gradient magnitude of the luma.
+std::vector<float> local_detail(const Planes& p, int radius) {
+  std::vector<float> d(p.luma.size(), 0.f);
+  for (int y = 0; y < p.h; ++y) {
+    for (int x = 0; x < p.w; ++x) {
+      const size_t i = size_t(y) * p.w + x;
+      const float gx = p.luma[size_t(y) * p.w + std::min(x + 1, p.w - 1)] - p.luma[size_t(y) * p.w + std::max(x - 1, 0)];
+      const float gy = p.luma[size_t(std::min(y + 1, p.h - 1)) * p.w + x] - p.luma[size_t(std::max(y - 1, 0)) * p.w + x];
+      d[i] = std::sqrt(gx * gx + gy * gy);
+    }
+  }
+  box_blur(d, p.w, p.h, radius);
+  return d;
+}
+
+// Rescales to 0..1 between the 2nd and 98th percentile.
+void normalise(std::vector<float>& v) {
+  if (v.empty()) return;
+  std::vector<float> sorted = v;
+  const size_t lo_i = sorted.size() / 50, hi_i = sorted.size() - 1 - sorted.size() / 50;
+  std::nth_element(sorted.begin(), sorted.begin() + lo_i, sorted.end());
+  const float lo = sorted[lo_i];
+  std::nth_element(sorted.begin(), sorted.begin() + hi_i, sorted.end());
+  const float hi = sorted[hi_i];
+  const float span = std::max(hi - lo, 1e-6f);
+  for (auto& x : v) x = std::clamp((x - lo) / span, 0.f, 1.f);
+}
+
+float median_of_centre(const std::vector<float>& v, int w, int h) {
+  std::vector<float> centre;
+  for (int y = h * 3 / 10; y < std::max(h * 7 / 10, h * 3 / 10 + 1); ++y) {
+    for (int x = w * 3 / 10; x < std::max(w * 7 / 10, w * 3 / 10 + 1); ++x) {
+      centre.push_back(v[size_t(y) * w + x]);
+    }
+  }
+  std::nth_element(centre.begin(), centre.begin() + centre.size() / 2, centre.end());
+  return centre[centre.size() / 2];
+}
+
+// Farness cue per pixel, 0 near .. 1 far, before edge-aware refinement.
+std::vector<float> farness_cue(const Planes& p) {
+  const int long_side = std::max(p.w, p.h);
+  std::vector<float> haze = p.darkness;
+  min_filter(haze, p.w, p.h, std::max(1, long_side / 150));
+  normalise(haze);
+  std::vector<float> detail = local_detail(p, std::max(1, long_side / 100));
+  normalise(detail);
+
+  std::vector<float> far(p.luma.size());
+  for (int y = 0; y < p.h; ++y) {
+    const float height = 1.f - float(y) / std::max(1, p.h - 1);  // 1 at the top
+    const float position = height * height * (3 - 2 * height);
+    for (int x = 0; x < p.w; ++x) {
+      const size_t i = size_t(y) * p.w + x;
+      const float dx = (x - 0.5f * p.w) / long_side, dy = (y - 0.5f * p.h) / long_side;
+      const float off_centre = std::min(1.f, 2.f * std::sqrt(dx * dx + dy * dy));
+      // Open sky: bright, smooth, bluish or colourless, in the upper part.
+      const float sky = height > 0.4f ? std::clamp((p.luma[i] - 0.55f) * 3.f, 0.f, 1.f) *
+                                            (1.f - detail[i]) *
+                                            std::max(p.blueness[i] * 2.f, 1.f - p.saturation[i])
+                                      : 0.f;
+      far[i] = 0.40f * position + 0.20f * haze[i] + 0.20f * (1.f - detail[i]) +
+               0.10f * off_centre + 0.10f * (1.f - p.saturation[i]) + 0.6f * sky;
+    }
+  }
+  normalise(far);
+  return far;
+}
+
+}  // namespace
+
+void domain_transform_filter(std::vector<float>& values, const Image& guide,
+                             double spatial, double range, int iterations) {
+  const int w = guide.width, h = guide.height;
+  const double ratio = spatial / range;
+  auto step = [&](size_t a, size_t b) {
+    float d = 0;
+    for (int c = 0; c < 3; ++c) d += std::abs(guide.rgb[3 * a + c] - guide.rgb[3 * b + c]);
+    return static_cast<float>(1.0 + ratio * d / 255.0);
+  };
+  std::vector<float> dx(values.size(), 1.f), dy(values.size(), 1.f);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 1; x < w; ++x) dx[size_t(y) * w + x] = step(size_t(y) * w + x, size_t(y) * w + x - 1);
+  }
+  for (int y = 1; y < h; ++y) {
+    for (int x = 0; x < w; ++x) dy[size_t(y) * w + x] = step(size_t(y) * w + x, size_t(y - 1) * w + x);
+  }
+  std::vector<float> weight(values.size());
+  // One recursive pass forth and back along lines of `n` samples.
+  auto run = [&](const std::vector<float>& dist, size_t start, size_t stride, int n, double a) {
+    for (int i = 1; i < n; ++i) {
+      const size_t at = start + size_t(i) * stride;
+      weight[at] = static_cast<float>(std::pow(a, dist[at]));
+      values[at] += weight[at] * (values[at - stride] - values[at]);
+    }
+    for (int i = n - 2; i >= 0; --i) {
+      const size_t at = start + size_t(i) * stride;
+      values[at] += weight[at + stride] * (values[at + stride] - values[at]);
+    }
+  };
+  for (int k = 0; k < iterations; ++k) {
+    const double sigma = spatial * std::sqrt(3.0) * std::pow(2.0, iterations - k - 1) /
+                         std::sqrt(std::pow(4.0, iterations) - 1);
+    const double a = std::exp(-std::sqrt(2.0) / sigma);
+    for (int y = 0; y < h; ++y) run(dx, size_t(y) * w, 1, w, a);
+    for (int x = 0; x < w; ++x) run(dy, x, w, h, a);
+  }
+}
+
+std::vector<float> estimate_depth(const Image& image, const DepthSettings& s) {
+  const Planes planes = colour_planes(image);
+  std::vector<float> far = farness_cue(planes);
+  const int long_side = std::max(image.width, image.height);
+  domain_transform_filter(far, image, 0.08 * long_side, 0.12, 3);
+  const float centre = median_of_centre(far, image.width, image.height);
+  std::vector<float> depth(far.size());
+  for (size_t i = 0; i < far.size(); ++i) {
+    const double z = s.subject_depth * std::exp(s.relief * (far[i] - centre));
+    depth[i] = static_cast<float>(std::clamp(z, s.min_depth, s.max_depth));
+  }
+  return depth;
+}
+
+}  // namespace lumora

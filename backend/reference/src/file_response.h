@@ -1,0 +1,37 @@
+// Answers a GET or HEAD for a file on disk: strong ETag, Content-Length and
+// single byte ranges (206, or 416 when unsatisfiable).
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumora {
+
+struct ByteRange {
+  uint64_t first = 0;
+  uint64_t last = 0;  // inclusive
+};
+
+enum class RangeRequest { Whole, Partial, Unsatisfiable };
+
+// Reads a `Range` header against a file of `size` bytes. Anything other than
+// one well-formed byte range is answered with the whole file.
+RangeRequest parse_range(std::string_view header, uint64_t size, ByteRange& range);
+
+// A strong validator from the file's size and modification time; files are
+// only ever replaced whole, never changed in place.
+std::string file_etag(const std::filesystem::path& path);
+
+// Sends `path` whole or the requested range.
+void send_file(const httplib::Request& req, httplib::Response& res,
+               const std::filesystem::path& path, const std::string& content_type);
+
+// Media type by file extension, for the web UI and job files.
+std::string media_type_for(const std::filesystem::path& path);
+
+}  // namespace lumora

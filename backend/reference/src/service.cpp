@@ -1,0 +1,350 @@
+#include "service.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "atomic_file.h"
+#include "container.h"
+#include "file_response.h"
+#include "image_io.h"
+#include "scene_files.h"
+
+namespace lumora {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const char* const kTokenHeader = "X-Nelva-Token";
+const char* const kDenied = "访问凭证无效，请从作品库重新打开这件作品。";
+const char* const kFileDenied = "文件链接已失效或访问凭证无效，请从作品库重新打开。";
+const char* const kNoTask = "找不到这个任务，请重新提交照片。";
+const char* const kNoJob = "找不到这件作品，请重新提交照片。";
+const char* const kNoFile = "找不到这个文件。";
+const char* const kTooLarge = "图片太大，请选择 20MB 以内的照片。";
+
+int64_t now_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void reply(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(body.dump(), "application/json");
+}
+
+void refuse(httplib::Response& res, int status, const std::string& detail) {
+  reply(res, status, {{"detail", detail}});
+}
+
+// Detail texts for answers that the HTTP layer produces without a handler.
+std::string detail_for_status(int status) {
+  switch (status) {
+    case 400: return "请求格式无效，请重新提交。";
+    case 403: return kDenied;
+    case 404: return "找不到请求的内容。";
+    case 405: return "不支持这种请求方式。";
+    case 413: return kTooLarge;
+    case 416: return "请求的文件范围无效。";
+    case 414:
+    case 431: return "请求过长，无法处理。";
+    default: return "服务暂时无法处理这个请求（" + std::to_string(status) + "），请稍后重试。";
+  }
+}
+
+bool starts_with_any(const std::string& path, std::initializer_list<const char*> prefixes) {
+  for (const char* p : prefixes) {
+    if (path.starts_with(p)) return true;
+  }
+  return false;
+}
+
+// Paths of the protocol; everything else may be the web UI.
+bool is_api_path(const std::string& path) {
+  return path == "/healthz" || path == "/warm" || path == "/generate" ||
+         path == "/rerender" || path == "/edit" || path == "/assist" || path == "/report" ||
+         starts_with_any(path, {"/status/", "/files/", "/file/", "/world/generate",
+                                "/world/requests/", "/world/operations/", "/world/worlds/"});
+}
+
+void set_cors_headers(httplib::Response& res) {
+  if (res.has_header("Access-Control-Allow-Origin")) return;
+  res.set_header("Access-Control-Allow-Origin", "*");
+  res.set_header("Access-Control-Expose-Headers",
+                 "ETag, Content-Range, Content-Length, Content-Encoding, Content-Type, "
+                 "Accept-Ranges");
+}
+
+// The uploaded photo as the job's `original.jpg`: JPEG uploads are kept as
+// they are (with their EXIF); other formats are stored as an oriented JPEG.
+std::string photo_as_jpeg(const std::string& upload, double& focal35) {
+  if (sniff_format(upload) == ImageFormat::Jpeg) {
+    focal35 = decode_photo(upload, 256).focal35;  // a full, scaled decode checks the data
+    return upload;
+  }
+  const Photo photo = decode_photo(upload, 0);
+  focal35 = photo.focal35;
+  return encode_jpeg(photo.image, 92);
+}
+
+}  // namespace
+
+Service::Service(const Options& options, JobStore& store, JobRunner& runner, UrlSigner signer)
+    : options_(options), store_(store), runner_(runner), signer_(std::move(signer)) {
+  if (options_.engine_mode) phase_ = EnginePhase::Loading;
+}
+
+void Service::set_phase(EnginePhase phase, std::string message) {
+  std::lock_guard lock(phase_mutex_);
+  phase_ = phase;
+  phase_message_ = std::move(message);
+}
+
+void Service::install(httplib::Server& server) {
+  server.set_payload_max_length(kMaxPhotoBytes + 1024 * 1024);
+  server.set_keep_alive_max_count(1000);
+  server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    set_cors_headers(res);
+    // Ranges are answered by send_file itself, never a second time by httplib.
+    const_cast<httplib::Request&>(req).ranges.clear();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    set_cors_headers(res);
+    if (res.body.empty() && !res.content_provider_) {
+      res.set_content(json{{"detail", detail_for_status(res.status)}}.dump(),
+                      "application/json");
+    }
+  });
+  server.set_exception_handler(
+      [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+        try {
+          std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "[reference] %s %s failed: %s\n", req.method.c_str(),
+                       req.path.c_str(), e.what());
+        }
+        set_cors_headers(res);
+        refuse(res, 500, "服务内部错误，请稍后重试。");
+      });
+
+  server.Options(".*", [](const httplib::Request& req, httplib::Response& res) {
+    res.status = 204;
+    res.set_header("Access-Control-Allow-Methods", "GET, HEAD, POST, OPTIONS");
+    res.set_header("Access-Control-Allow-Headers",
+                   "X-Nelva-Token, Content-Type, Range, Accept, If-Range");
+    res.set_header("Access-Control-Max-Age", "600");
+    if (req.get_header_value("Access-Control-Request-Private-Network") == "true") {
+      res.set_header("Access-Control-Allow-Private-Network", "true");
+    }
+  });
+
+  const auto bound = [this](void (Service::*method)(const httplib::Request&, httplib::Response&)) {
+    return httplib::Server::Handler(
+        [this, method](const httplib::Request& req, httplib::Response& res) {
+          (this->*method)(req, res);
+        });
+  };
+  server.Get("/healthz", bound(&Service::healthz));
+  server.Post("/warm", [](const httplib::Request&, httplib::Response& res) {
+    reply(res, 200, {{"ok", true}});
+  });
+  server.Post("/generate", bound(&Service::generate));
+  server.Get("/status/([^/]+)", bound(&Service::status));
+  server.Get("/files/([^/]+)", bound(&Service::files));
+  server.Get("/file/([^/]+)/([^/]+)", bound(&Service::file));
+  server.Post("/rerender", bound(&Service::rerender));
+
+  const auto refusal = [](const char* detail) {
+    return [detail](const httplib::Request&, httplib::Response& res) { refuse(res, 501, detail); };
+  };
+  server.Post("/edit", refusal("参考服务没有配置图像编辑模型，暂时不能修改照片。"));
+  server.Post("/assist", refusal("参考服务没有配置对话模型，助手暂时不可用。"));
+  server.Post("/report", refusal("参考服务没有配置问题反馈通道，暂时无法提交反馈。"));
+  const auto no_world = refusal("参考服务没有配置世界模型，暂时不能生成可漫游的世界。");
+  server.Post("/world/generate", no_world);
+  server.Get("/world/(requests|operations|worlds)/.*", no_world);
+
+  server.Get(".*", bound(&Service::web));
+}
+
+void Service::healthz(const httplib::Request&, httplib::Response& res) {
+  json body = {{"ok", true},           {"device", "CPU · 参考引擎"},
+               {"enhance", false},     {"serverless", false},
+               {"assist", false},      {"assist_vision", false},
+               {"assist_search", false}, {"world", false}};
+  if (options_.engine_mode) {
+    std::lock_guard lock(phase_mutex_);
+    body["engine"] = "lumora-local-engine";
+    body["phase"] = phase_ == EnginePhase::Loading ? "loading"
+                    : phase_ == EnginePhase::Ready ? "ready"
+                                                   : "error";
+    if (!phase_message_.empty()) body["message"] = phase_message_;
+  }
+  res.set_header("Cache-Control", "no-store");
+  reply(res, 200, body);
+}
+
+bool Service::authorised(const httplib::Request& req, const std::string& job_id) const {
+  return store_.token_matches(job_id, req.get_header_value(kTokenHeader));
+}
+
+json Service::signed_file_urls(const std::string& job_id) const {
+  json urls = json::object();
+  const int64_t expires = now_seconds() + kLinkLifetimeSeconds;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(store_.job_dir(job_id), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (is_job_file_name(name)) urls[name] = signer_.signed_path(job_id, name, expires);
+  }
+  return urls;
+}
+
+void Service::generate(const httplib::Request& req, httplib::Response& res) {
+  if (!req.is_multipart_form_data()) {
+    return refuse(res, 400, "请以 multipart 表单上传照片（字段 image）。");
+  }
+  if (!req.has_file("image")) return refuse(res, 400, "请求中缺少照片（字段 image）。");
+  const auto upload = req.get_file_value("image");
+  if (upload.content.empty()) return refuse(res, 400, "上传的图片是空文件。");
+  if (upload.content.size() > kMaxPhotoBytes) return refuse(res, 413, kTooLarge);
+  double focal35 = 0;
+  std::string jpeg;
+  try {
+    jpeg = photo_as_jpeg(upload.content, focal35);
+  } catch (const ImageError& e) {
+    return refuse(res, 400, e.what());
+  }
+  const bool render_video = req.has_file("render_video") &&
+                            req.get_file_value("render_video").content == "true";
+  const NewJob job = store_.create_job(jpeg, focal35, render_video);
+  runner_.enqueue(job.call_id);
+  reply(res, 200, {{"job_id", job.job_id},
+                   {"job_token", job.token},
+                   {"file_urls", signed_file_urls(job.job_id)},
+                   {"call_id", job.call_id}});
+}
+
+void Service::status(const httplib::Request& req, httplib::Response& res) {
+  const std::string call_id = req.matches[1];
+  const auto job_id = store_.job_of_call(call_id);
+  if (!job_id) return refuse(res, 404, kNoTask);
+  if (!authorised(req, *job_id)) return refuse(res, 403, kDenied);
+  const auto job = store_.job(*job_id);
+  for (const auto& t : job->tasks) {
+    if (t.call_id != call_id) continue;
+    json body = {{"status", status_name(t.status)}, {"stage", t.stage}};
+    if (t.status == TaskStatus::Error) body["message"] = t.message;
+    if (t.status == TaskStatus::Done) {
+      body["job_id"] = *job_id;
+      body["file_urls"] = signed_file_urls(*job_id);
+      body["ply_file"] = t.files.ply;
+      body["viewer_file"] = t.files.viewer;
+      body["mobile_viewer_file"] = t.files.mobile;
+    }
+    res.set_header("Cache-Control", "no-store");
+    return reply(res, 200, body);
+  }
+  refuse(res, 404, kNoTask);
+}
+
+void Service::files(const httplib::Request& req, httplib::Response& res) {
+  const std::string job_id = req.matches[1];
+  if (!is_job_id(job_id) || !store_.job(job_id)) return refuse(res, 404, kNoJob);
+  if (!authorised(req, job_id)) return refuse(res, 403, kDenied);
+  if (req.get_param_value("preview") != "mobile") {
+    return reply(res, 200, {{"file_urls", signed_file_urls(job_id)}});
+  }
+  std::string source = req.get_param_value("source");
+  if (source.empty()) {
+    const auto job = store_.job(job_id);
+    for (const auto& t : job->tasks) {
+      if (t.status == TaskStatus::Done) source = t.files.viewer;
+    }
+  }
+  const fs::path dir = store_.job_dir(job_id);
+  if (!is_viewer_file_name(source) || !fs::is_regular_file(dir / source)) {
+    return refuse(res, 404, "这件作品还没有可用的场景文件。");
+  }
+  const std::string mobile = source.substr(0, source.size() - 6) + "_mobile.splat";
+  if (!fs::exists(dir / mobile)) {
+    write_file_atomically(dir / mobile, preview_from_splat_bytes(read_file(dir / source)));
+  }
+  reply(res, 200, {{"file_urls", signed_file_urls(job_id)},
+                   {"mobile_viewer_file", mobile},
+                   {"mobile_preview", {{"source_file", source}}}});
+}
+
+std::string Service::container_for(const std::string& job_id, const std::string& name) {
+  const fs::path dir = store_.job_dir(job_id) / "containers";
+  const fs::path packed = dir / (name + ".lmsgz");
+  std::lock_guard lock(container_mutex_);
+  if (!fs::exists(packed)) {
+    fs::create_directories(dir);
+    write_file_atomically(packed, encode_container(read_file(store_.job_dir(job_id) / name)));
+  }
+  return packed.string();
+}
+
+void Service::file(const httplib::Request& req, httplib::Response& res) {
+  const std::string job_id = req.matches[1];
+  const std::string name = req.matches[2];
+  if (!is_job_id(job_id) || !is_job_file_name(name)) return refuse(res, 404, kNoFile);
+  const bool signed_ok =
+      signer_.verify(job_id, name, req.get_param_value("expires"),
+                     req.get_param_value("sig"), now_seconds());
+  if (!signed_ok && !authorised(req, job_id)) return refuse(res, 403, kFileDenied);
+  const fs::path path = store_.job_dir(job_id) / name;
+  if (!fs::is_regular_file(path)) return refuse(res, 404, kNoFile);
+  if (name.ends_with(".splat")) {
+    res.set_header("Vary", "Accept");
+    if (req.get_header_value("Accept").find(kContainerMediaType) != std::string::npos &&
+        fs::file_size(path) > 0 && fs::file_size(path) % 32 == 0) {
+      return send_file(req, res, container_for(job_id, name), kContainerMediaType);
+    }
+  }
+  send_file(req, res, path, media_type_for(path));
+}
+
+void Service::rerender(const httplib::Request& req, httplib::Response& res) {
+  const json body = json::parse(req.body, nullptr, false);
+  if (!body.is_object()) return refuse(res, 400, "请求内容不是有效的 JSON。");
+  const std::string job_id = body.value("job_id", "");
+  const std::string source = body.value("source", kPhotoName);
+  if (!is_job_id(job_id) || !store_.job(job_id)) return refuse(res, 404, kNoJob);
+  if (!authorised(req, job_id)) return refuse(res, 403, kDenied);
+  if (source != kPhotoName || !fs::is_regular_file(store_.job_dir(job_id) / source)) {
+    return refuse(res, 404, "找不到要重新生成的图片。");
+  }
+  const auto call_id = store_.add_task(job_id, source, false);
+  runner_.enqueue(*call_id);
+  reply(res, 200, {{"call_id", *call_id}, {"job_id", job_id}});
+}
+
+void Service::web(const httplib::Request& req, httplib::Response& res) {
+  if (options_.web_dir.empty() || is_api_path(req.path)) {
+    return refuse(res, 404, "找不到请求的内容。");
+  }
+  const fs::path root = fs::weakly_canonical(options_.web_dir);
+  fs::path wanted = root;
+  std::string_view rest(req.path);
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty()) continue;
+    if (part.starts_with(".")) return refuse(res, 404, "找不到请求的内容。");
+    wanted /= std::string(part);
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(wanted, ec)) wanted = root / "index.html";
+  if (!fs::is_regular_file(wanted, ec)) return refuse(res, 404, "找不到请求的内容。");
+  if (wanted.filename() == "index.html") res.set_header("Cache-Control", "no-cache");
+  send_file(req, res, wanted, media_type_for(wanted));
+}
+
+}  // namespace lumora

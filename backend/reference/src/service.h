@@ -1,0 +1,57 @@
+// The HTTP protocol of the reconstruction service, installed on an httplib
+// server: health, uploads, task status, signed files, refusals of features
+// that need an outside model, CORS and the web UI.
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "job_runner.h"
+#include "job_store.h"
+#include "options.h"
+#include "signing.h"
+
+namespace lumora {
+
+constexpr size_t kMaxPhotoBytes = 20 * 1024 * 1024;
+// Signed links stay valid this long; the page renews them before they lapse.
+constexpr int64_t kLinkLifetimeSeconds = 6 * 3600;
+
+enum class EnginePhase { Loading, Ready, Error };
+
+class Service {
+ public:
+  Service(const Options& options, JobStore& store, JobRunner& runner, UrlSigner signer);
+
+  void install(httplib::Server& server);
+  // Engine mode: the warm-up state reported by /healthz.
+  void set_phase(EnginePhase phase, std::string message = {});
+
+ private:
+  void healthz(const httplib::Request& req, httplib::Response& res);
+  void generate(const httplib::Request& req, httplib::Response& res);
+  void status(const httplib::Request& req, httplib::Response& res);
+  void files(const httplib::Request& req, httplib::Response& res);
+  void file(const httplib::Request& req, httplib::Response& res);
+  void rerender(const httplib::Request& req, httplib::Response& res);
+  void web(const httplib::Request& req, httplib::Response& res);
+
+  bool authorised(const httplib::Request& req, const std::string& job_id) const;
+  nlohmann::json signed_file_urls(const std::string& job_id) const;
+  std::string container_for(const std::string& job_id, const std::string& name);
+
+  Options options_;
+  JobStore& store_;
+  JobRunner& runner_;
+  UrlSigner signer_;
+  std::mutex container_mutex_;
+  mutable std::mutex phase_mutex_;
+  EnginePhase phase_ = EnginePhase::Ready;
+  std::string phase_message_;
+};
+
+}  // namespace lumora
