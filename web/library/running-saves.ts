@@ -8,6 +8,12 @@ export interface RunningSave {
 }
 
 const running = new Map<string, RunningSave>();
+const deletions = new Map<string, number>();
+
+/** Counts deletions of a work, so a save that began before one can tell. */
+export function deletionCount(id: string): number {
+  return deletions.get(id) ?? 0;
+}
 
 export function isSaveRunning(id: string): boolean {
   return running.has(id);
@@ -33,6 +39,8 @@ export function unregisterSave(id: string, save: RunningSave): void {
   save.finish();
 }
 
+/** Stops the running save of a work being deleted, and any save about to start. */
 export function cancelSave(id: string): void {
+  deletions.set(id, deletionCount(id) + 1);
   running.get(id)?.controller.abort(abortError('作品已删除'));
 }

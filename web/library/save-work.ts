@@ -3,7 +3,7 @@
 // at a time, recording every problem on the record instead of failing.
 import { fetchJobFile, isOffline, rememberJobFiles, requestMobilePreview, retryPause } from '../service';
 import { abortError } from './gallery-db';
-import { registerSave, runningSave, unregisterSave } from './running-saves';
+import { deletionCount, registerSave, runningSave, unregisterSave } from './running-saves';
 import { deleteAssets, emitChange, findWork, getWorkAsset, migrateLocalCopy, putAsset, readAsset, writeWork } from './store';
 import { makeThumbnail } from './thumbnail';
 import { mirrorWorkFile, workInfoJson } from './works-folder';
@@ -175,12 +175,15 @@ function finalState(ctx: SaveContext, quality: 'full' | 'mobile'): void {
 /** Stores or completes a work in the library and returns its final record. */
 export async function saveWork(work: object, options: SaveOptions = {}): Promise<WorkRecord> {
   const quality = options.quality ?? 'full';
-  await migrateLocalCopy();
   const incoming = normalizeWork(work);
+  const deletionsBefore = deletionCount(incoming.id);
+  await migrateLocalCopy();
   rememberJobFiles(incoming.job_id, incoming.job_token ?? '', incoming.file_urls ?? {});
   const existing = await findWork(incoming.id);
   const { merged, replaced } = mergeWork(existing, incoming);
 
+  // deleted while this save was still looking up the record: nothing to save
+  if (deletionCount(merged.id) !== deletionsBefore) return merged;
   const running = runningSave(merged.id);
   if (running) {
     if (!replaced && !options.sceneBlob && quality === 'mobile') return existing ?? merged;
