@@ -49,7 +49,7 @@ async function fetchRange(ctx: TransferContext, signal: AbortSignal, spec: Range
     const joined = combineSignals([signal, watchdog.signal]);
     let counted = 0;
     try {
-      const response = await fetch(ctx.link.url, { headers: requestHeaders(ctx.link.url, ctx.acceptContainer, spec.range), signal: joined.signal });
+      const response = await fetch(ctx.link.url, { headers: requestHeaders(ctx.link.url, ctx.acceptContainer, spec.range), signal: joined.signal, cache: 'no-store' });
       if (response.status === 403 && attempt < TRIES - 1 && ctx.link.canRenew) {
         response.body?.cancel().catch(() => undefined);
         await ctx.link.renew(seen);

@@ -112,6 +112,7 @@ async function runAttempt(ctx: TransferContext, state: Received, attempt: number
     const response = await fetch(url, {
       headers: requestHeaders(url, ctx.acceptContainer, offset > 0 ? `bytes=${offset}-` : undefined),
       signal: joined.signal,
+      cache: 'no-store',
     });
     if (response.status === 403 && ctx.link.canRenew && attempt < ATTEMPTS - 1) {
       response.body?.cancel().catch(() => undefined);

@@ -1,0 +1,16 @@
+// Browser entry for page tests of the service client, downloads and intake:
+// exposes the modules on `window.lumora`.
+import * as service from '../service';
+import * as scene from '../scene';
+import * as intake from '../create/intake';
+
+const modules = { service, scene, intake };
+(window as unknown as { lumora: typeof modules }).lumora = modules;
+
+export type HarnessModules = typeof modules;
+
+declare global {
+  interface Window {
+    lumora: HarnessModules;
+  }
+}
