@@ -18,6 +18,8 @@ export interface PageState {
   /** Set once the staged warm-up has reached its first stage. */
   warm: boolean;
   diagnosticsOpen: boolean;
+  /** The create page stays mounted while it is busy or holds a photo. */
+  createHeld: boolean;
 }
 
 let state: PageState = {
@@ -27,6 +29,7 @@ let state: PageState = {
   showcaseMotion: null,
   warm: false,
   diagnosticsOpen: false,
+  createHeld: false,
 };
 const listeners = new Set<() => void>();
 
@@ -69,6 +72,10 @@ export function setShowcase(patch: Pick<Partial<PageState>, 'entered' | 'showcas
 
 export function setWarm(): void {
   if (!state.warm) update({ warm: true });
+}
+
+export function setCreateHeld(held: boolean): void {
+  if (held !== state.createHeld) update({ createHeld: held });
 }
 
 export function setDiagnosticsOpen(open: boolean): void {

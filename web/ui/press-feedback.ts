@@ -90,6 +90,11 @@ export function installPressFeedback(root: HTMLElement): () => void {
   const onUp = () => {
     for (const el of pressed) {
       const course = simulateRelease(currentScale(el));
+      if (course.duration === 0) {
+        running.get(el)?.cancel();
+        running.delete(el);
+        continue;
+      }
       const animation = play(el, course.samples[0], 1, { duration: course.duration, easing: linear ? linearEasing(course) : EASE_OUT });
       animation.finished.then(() => {
         animation.cancel();

@@ -7,3 +7,5 @@ export * from './governor';
 export * from './activity';
 export * from './capability';
 export * from './zoom';
+export { useRenderChoice } from './use-render-choice';
+export { StudioQualityControl } from './StudioQualityControl';

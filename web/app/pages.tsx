@@ -1,0 +1,65 @@
+// The page containers: the overview stays mounted, the create page while it
+// holds a task, the others only while active (with an entrance).
+import { lazy, Suspense } from 'react';
+import { CreatePage } from '../create/CreatePage';
+import { completeDevelopment } from '../create/develop/develop-result';
+import type { CurrentWork } from '../library';
+import { setCurrentWork, setPage, usePageState, type PageId } from './page-store';
+
+const StudioPage = lazy(() => import('../studio/StudioPage').then((m) => ({ default: m.StudioPage })));
+const LibraryPage = lazy(() => import('../library/LibraryPage').then((m) => ({ default: m.LibraryPage })));
+
+/** Fetches the code of the heavy views in the background; failures are ignored. */
+export function preloadViews(): void {
+  const optional = import.meta.glob(['../retouch/*Page.tsx', '../world/*Page.tsx', '../companion/*.tsx', '../showcase/*.tsx']);
+  const loaders = [() => import('../studio/StudioPage'), ...Object.values(optional)];
+  for (const load of loaders) load().catch(() => undefined);
+}
+
+function Heading({ title }: { title: string }) {
+  return (
+    <section className="page-placeholder">
+      <h1>{title}</h1>
+    </section>
+  );
+}
+
+const onDevelopDone = (answer: Parameters<typeof completeDevelopment>[0]) =>
+  completeDevelopment(answer, { setCurrentWork: (w: CurrentWork) => setCurrentWork(w), setPage });
+
+function OnDemandPage({ page }: { page: PageId }) {
+  switch (page) {
+    case 'studio':
+      return <StudioPage />;
+    case 'enhance':
+      return <Heading title="修图" />;
+    case 'gallery':
+      return <LibraryPage />;
+    default:
+      return null;
+  }
+}
+
+export function Pages() {
+  const { page, createHeld } = usePageState();
+  const onDemand = page === 'studio' || page === 'enhance' || page === 'gallery';
+  return (
+    <main className="pages">
+      <div className="page" hidden={page !== 'home'}>
+        <Heading title="概览" />
+      </div>
+      {(page === 'create' || createHeld) && (
+        <div className="page" hidden={page !== 'create'}>
+          <CreatePage onDevelopDone={onDevelopDone} />
+        </div>
+      )}
+      {onDemand && (
+        <div className="page page-enter" key={page}>
+          <Suspense fallback={null}>
+            <OnDemandPage page={page} />
+          </Suspense>
+        </div>
+      )}
+    </main>
+  );
+}

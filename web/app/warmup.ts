@@ -1,0 +1,36 @@
+// Staged warm-up once the workspace is entered: the frame becomes warm, the
+// local-engine watch starts, then the heavy views are fetched while idle.
+
+function whenIdle(timeout: number, run: () => void): () => void {
+  if (typeof requestIdleCallback === 'function') {
+    const id = requestIdleCallback(run, { timeout });
+    return () => cancelIdleCallback(id);
+  }
+  const id = setTimeout(run, 1);
+  return () => clearTimeout(id);
+}
+
+export interface WarmupSteps {
+  warm: () => void;
+  startEnginePolling: () => void;
+  preloadViews: () => void;
+}
+
+/** Runs the stages; returns a cancel for those not yet begun. */
+export function startWarmup(steps: WarmupSteps): () => void {
+  const cancels: (() => void)[] = [];
+  const later = (ms: number, run: () => void) => {
+    const id = setTimeout(run, ms);
+    cancels.push(() => clearTimeout(id));
+  };
+  later(700, () =>
+    cancels.push(
+      whenIdle(1500, () => {
+        steps.warm();
+        later(1200, steps.startEnginePolling);
+        later(2500, () => cancels.push(whenIdle(4000, steps.preloadViews)));
+      }),
+    ),
+  );
+  return () => cancels.forEach((cancel) => cancel());
+}
