@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -92,6 +93,18 @@ void install_gpu_driver(const Platform& platform) {
                  ? platform.resolve("C:\\Windows\\System32\\nvcuda.dll")
                  : platform.resolve("/usr/lib/x86_64-linux-gnu/libcuda.so.1"),
              "");
+}
+
+bool wait_until_gone(long pid) {
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string fields;
+    if (!std::getline(stat, fields)) return true;
+    auto state = fields.find(") ");
+    if (state != std::string::npos && fields[state + 2] == 'Z') return true;
+    usleep(10000);
+  }
+  return false;
 }
 
 CommandRequest piece(std::string folder, std::string file, std::string offset,

@@ -37,6 +37,9 @@ void make_environment(const Platform& platform, const fs::path& folder,
 // Makes the GPU driver library visible to the platform.
 void install_gpu_driver(const Platform& platform);
 
+// Waits (bounded) until the process has exited; a zombie counts as exited.
+bool wait_until_gone(long pid);
+
 CommandRequest piece(std::string folder, std::string file, std::string offset,
                      std::string final_flag, std::vector<std::uint8_t> body);
 std::vector<std::uint8_t> pattern_bytes(std::size_t size, unsigned seed);
