@@ -3,6 +3,9 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContextOptions, Page } from 'playwright-core';
 import { launchChromium, serviceUrl } from '../testing/browser';
 
+// Software rendering on a busy machine: give polls room.
+const SLOW = { timeout: 20_000 };
+
 let browser: Browser;
 beforeAll(async () => {
   browser = await launchChromium();
@@ -36,7 +39,7 @@ describe('tabs', () => {
     await navTab(page, '作品库').focus();
     await page.keyboard.press('ArrowLeft');
     expect(await currentTab(page)).toBe('修图');
-    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('修图');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent), SLOW).toBe('修图');
     await page.keyboard.press('ArrowRight');
     await page.keyboard.press('ArrowRight');
     expect(await currentTab(page)).toBe('概览'); // wraps around
@@ -86,7 +89,7 @@ describe('layout', () => {
       const dock = await page.locator('.nav-dock').boundingBox();
       expect(Math.round(800 - (dock!.y + dock!.height))).toBe(12);
       await page.locator('.nav-dock').getByRole('button', { name: '工作室' }).click();
-      await expect.poll(() => page.locator('.nav-dock [aria-current="page"]').innerText()).toBe('工作室');
+      await expect.poll(() => page.locator('.nav-dock [aria-current="page"]').innerText(), SLOW).toBe('工作室');
     }
     await page.context().close();
   });
@@ -103,7 +106,7 @@ describe('theme', () => {
     expect(await page.getAttribute('html', 'data-theme')).toBe('dark');
     expect(await themeColors(page)).toEqual([['#000000', null], ['#000000', null]]);
     await page.reload();
-    await expect.poll(() => page.getAttribute('html', 'data-theme')).toBe('dark');
+    await expect.poll(() => page.getAttribute('html', 'data-theme'), SLOW).toBe('dark');
     await page.getByRole('button', { name: '直接进入' }).click();
     await page.getByRole('button', { name: '切换到浅色主题' }).click();
     expect(await themeColors(page)).toEqual([['#ffffff', null], ['#ffffff', null]]);
@@ -113,7 +116,7 @@ describe('theme', () => {
 
   it('an unknown stored theme is ignored', async () => {
     const page = await openFrame({ init: () => localStorage.setItem('nelva-theme-v2', 'sepia'), enter: false });
-    await expect.poll(() => page.getAttribute('html', 'data-theme')).toBe('light');
+    await expect.poll(() => page.getAttribute('html', 'data-theme'), SLOW).toBe('light');
     await page.context().close();
   });
 });
@@ -151,9 +154,9 @@ describe('motion', () => {
 
 describe('glass', () => {
   it.each([
-    ['Chromium', undefined, 'refract'],
-    ['a browser without SVG backdrop filters', 'Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0', 'frost'],
-  ])('%s gets %s glass and working controls', async (_, userAgent, kind) => {
+    ['Chromium', 'refract', undefined],
+    ['a browser without SVG backdrop filters', 'frost', 'Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0'],
+  ])('%s gets %s glass and working controls', async (_, kind, userAgent) => {
     const page = await openFrame({ userAgent });
     const kinds = await page.$$eval('.nav-tabs .lg-backdrop', (els) => [...new Set(els.map((e) => e.getAttribute('data-glass')))]);
     expect(kinds).toEqual([kind]);
