@@ -1,23 +1,21 @@
 // The 创作 tab: one photo in, a developed scene out.
 import { useEffect } from 'react';
-import type { StatusAnswer } from '../service';
+import { warmUp, type StatusAnswer } from '../service';
 import { ComputePanel } from './compute/ComputePanel';
 import { DevSettings } from './compute/DevSettings';
 import { ServiceStatusLine } from './compute/ServiceStatusLine';
 import { computeChoiceStore } from './compute/compute-choice';
-import { scheduleEngineSupervision } from './compute/engine-runtime';
 import { engineStatusStore } from './compute/engine-status';
-import { isDevelopmentPage, serviceConnectionStore, startServiceConnection } from './compute/service-connection';
+import { isDevelopmentPage, serviceConnectionStore } from './compute/service-connection';
 import { isLocalMode, taskAddressFor } from './compute/task-address';
 import { createSession } from './develop/companion';
 import { DevelopStage } from './develop/DevelopStage';
+import { connectCreateToPageRoot } from './develop/page-root';
 import { useDevelopment } from './develop/use-development';
-import { warmUp } from '../service';
 import { useStore } from './store';
 import './create.css';
 
-/** Delay of the engine supervision when the page frame has not started it. */
-const ENGINE_SUPERVISION_DELAY_MS = 1_200;
+connectCreateToPageRoot();
 
 export interface CreatePageProps {
   /** The page root's handler of a developed scene. */
@@ -35,11 +33,6 @@ export function CreatePage({ onDevelopDone }: CreatePageProps) {
     { serviceAddress: connection.address, taskAddress, choice, engine },
     onDevelopDone,
   );
-
-  useEffect(() => {
-    startServiceConnection();
-    scheduleEngineSupervision(ENGINE_SUPERVISION_DELAY_MS);
-  }, []);
 
   useEffect(() => {
     if (!local && taskAddress && connection.health === 'ok') void warmUp(taskAddress);

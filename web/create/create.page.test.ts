@@ -1,0 +1,216 @@
+// The create page in Chromium against the real reference service. The fault
+// proxy sits in front of the service where a test needs a task that keeps
+// running, failing status polls or a broken network.
+import { writeFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterEach, beforeAll, afterAll, describe, expect, it } from 'vitest';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { launchChromium, serviceUrl } from '../testing/browser';
+import { startFaultProxy, type FaultProxy } from '../testing/fault-proxy';
+
+let browser: Browser;
+let scratch = '';
+let context: BrowserContext | undefined;
+let proxy: FaultProxy | undefined;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+  scratch = mkdtempSync(join(tmpdir(), 'lumora-create-'));
+});
+afterAll(async () => {
+  await browser?.close();
+  rmSync(scratch, { recursive: true, force: true });
+});
+afterEach(async () => {
+  await context?.close();
+  await proxy?.close();
+  context = proxy = undefined;
+});
+
+/** Opens the product with the given service address and goes to 创作. */
+async function openCreatePage(address = serviceUrl()): Promise<Page> {
+  context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  await context.addInitScript((service) => {
+    localStorage.setItem('nelva-backend-v3', service);
+    localStorage.setItem('nelva-source-v3', 'local');
+    // Every status text the page shows, in order, with the clock beside it.
+    const seen: string[] = [];
+    (window as unknown as { seenStatus: string[] }).seenStatus = seen;
+    new MutationObserver(() => {
+      const text = document.querySelector('.develop-status')?.textContent;
+      if (text && seen.at(-1) !== text) seen.push(text);
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+    // Offers a photo the way the companion does and returns the answer.
+    (window as unknown as { offerPhoto: () => string }).offerPhoto = () => {
+      let answer = 'unavailable';
+      const file = new File([new Uint8Array(16)], 'c.jpg', { type: 'image/jpeg' });
+      window.dispatchEvent(new CustomEvent('companion:upload', { detail: { file, answer: (a: string) => (answer = a) } }));
+      return answer;
+    };
+  }, address);
+  const page = await context.newPage();
+  await page.goto(`${serviceUrl()}/?nointro`);
+  await page.getByRole('button', { name: '直接进入' }).click();
+  await page.getByRole('button', { name: '创作', exact: true }).first().click();
+  await page.getByRole('heading', { name: '从一张照片开始。' }).waitFor();
+  return page;
+}
+
+/** A small JPEG drawn by the browser itself. */
+async function jpegPhoto(page: Page): Promise<Buffer> {
+  const base64 = await page.evaluate(async () => {
+    const canvas = document.createElement('canvas');
+    canvas.width = 480;
+    canvas.height = 320;
+    const g = canvas.getContext('2d')!;
+    const gradient = g.createLinearGradient(0, 0, 480, 320);
+    gradient.addColorStop(0, '#c84b31');
+    gradient.addColorStop(1, '#2d4263');
+    g.fillStyle = gradient;
+    g.fillRect(0, 0, 480, 320);
+    g.fillStyle = '#ecdbba';
+    g.fillRect(180, 90, 120, 140);
+    const blob = await new Promise<Blob>((resolve) => canvas.toBlob((b) => resolve(b!), 'image/jpeg', 0.9));
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    return btoa(String.fromCharCode(...bytes));
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+/** Chooses a file in the drop zone; big files go through a scratch file. */
+async function choosePhoto(page: Page, file?: { name: string; mimeType: string; buffer: Buffer }) {
+  const photo = file ?? { name: 'photo.jpg', mimeType: 'image/jpeg', buffer: await jpegPhoto(page) };
+  const input = page.locator('.create-page input[type=file]');
+  if (photo.buffer.length < 40 * 1_048_576) return input.setInputFiles(photo);
+  const path = join(scratch, photo.name);
+  writeFileSync(path, photo.buffer);
+  await input.setInputFiles(path);
+}
+
+const offerPhoto = (page: Page) => page.evaluate(() => (window as unknown as { offerPhoto: () => string }).offerPhoto());
+const seenStatus = (page: Page) => page.evaluate(() => (window as unknown as { seenStatus: string[] }).seenStatus);
+const activeTab = (page: Page) => page.locator('[aria-current=page]').first().textContent();
+const statusPolls = (p: FaultProxy) => p.log.filter((r) => r.path.startsWith('/status/'));
+const uploads = (p: FaultProxy) => p.log.filter((r) => r.path === '/generate');
+
+/** A proxy whose /status answers say "running" while `held` is set. */
+async function holdingProxy(): Promise<{ proxy: FaultProxy; release(): void; fail(status: number | null): void }> {
+  const p = await startFaultProxy({ upstream: serviceUrl() });
+  let held = true;
+  let failWith: number | null = null;
+  p.setPlan((request) => {
+    if (!request.path.startsWith('/status/')) return undefined;
+    if (failWith) return { status: failWith, body: '', contentType: 'text/plain' };
+    // The upstream may have gzipped its answer; the replaced body is plain.
+    const plain = { contentType: 'application/json', headers: { 'content-encoding': 'identity' } };
+    if (held) return { status: 200, body: '{"status":"running","stage":"深度估计中 · 测试"}', ...plain };
+    return undefined;
+  });
+  proxy = p;
+  return { proxy: p, release: () => (held = false), fail: (status) => (failWith = status) };
+}
+
+describe('create page', () => {
+  it('develops a JPEG: reading → uploading → processing → done, then opens the studio', async () => {
+    const page = await openCreatePage();
+    await expect.poll(() => page.getByText('云端服务已就绪').count()).toBe(1);
+    await choosePhoto(page);
+    await expect.poll(() => activeTab(page), { timeout: 60_000 }).toBe('工作室');
+    const seen = await seenStatus(page);
+    expect(seen[0]).toMatch(/^正在读取照片/);
+    expect(seen).toContain('已接收 · 等待 GPU 唤醒');
+    const uploading = seen.findIndex((s) => s.startsWith('照片上传中') || s === '照片已上传 · 等待服务确认');
+    expect(uploading).toBeGreaterThan(0);
+    expect(uploading).toBeLessThan(seen.indexOf('已接收 · 等待 GPU 唤醒'));
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('nelva-gallery-v1') ?? ''), { timeout: 30_000 }).toContain('显影场景');
+  });
+
+  it.each([
+    ['a text file', { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('not a photo') }],
+    ['a 60 MB photo', { name: 'huge.jpg', mimeType: 'image/jpeg', buffer: Buffer.alloc(60 * 1_048_576) }],
+  ])('refuses %s', async (_name, file) => {
+    const page = await openCreatePage();
+    await choosePhoto(page, file);
+    await expect.poll(() => page.getByRole('alert').textContent()).toBe('请选择 50MB 以内的 jpg、png、webp 或 heic 图片。');
+    await page.getByRole('button', { name: '重新选择照片' }).click();
+    expect(await page.getByRole('alert').count()).toBe(0);
+  });
+
+  it('a stalled read shows the waiting note, and cancel returns to idle without a message', async () => {
+    const page = await openCreatePage();
+    // A photo still being fetched by the system: its stream yields one chunk, then nothing.
+    await page.evaluate(() => {
+      File.prototype.stream = function (this: File) {
+        let sent = false;
+        return new ReadableStream<Uint8Array>({
+          pull: (controller) => {
+            if (!sent) controller.enqueue(new Uint8Array(1024));
+            sent = true;
+            return new Promise<void>(() => {});
+          },
+        });
+      } as File['stream'];
+    });
+    await choosePhoto(page);
+    await page.getByRole('progressbar', { name: '读取照片' }).waitFor();
+    await expect.poll(() => page.getByText(/^正在等待系统取回原图 · /).count(), { timeout: 15_000 }).toBe(1);
+    expect(await page.getByText(/照片可能存放在 iCloud/).count()).toBe(1);
+    await page.getByRole('button', { name: '取消' }).click();
+    await page.locator('.create-page input[type=file]').waitFor({ state: 'attached' });
+    expect(await page.getByRole('alert').count()).toBe(0);
+    expect(await page.getByRole('progressbar', { name: '读取照片' }).count()).toBe(0);
+  });
+
+  it('keeps developing on another tab, shows the running state on return and refuses a companion photo while busy', async () => {
+    const held = await holdingProxy();
+    const page = await openCreatePage(held.proxy.url);
+    await choosePhoto(page);
+    await page.getByText('深度估计中 · 测试').waitFor({ timeout: 30_000 });
+    expect(await offerPhoto(page)).toBe('busy');
+
+    await page.getByRole('button', { name: '作品库', exact: true }).first().click();
+    const pollsBefore = statusPolls(held.proxy).length;
+    await expect.poll(() => statusPolls(held.proxy).length, { timeout: 15_000 }).toBeGreaterThan(pollsBefore + 1);
+    await page.getByRole('button', { name: '创作', exact: true }).first().click();
+    await page.getByText('深度估计中 · 测试').waitFor();
+    expect(await page.locator('.develop-clock').textContent()).toMatch(/^00:(0[5-9]|[1-5]\d)$/);
+    expect(await page.getByRole('img', { name: '照片循环从彩色粒子聚成完整画面，表示正在处理' }).count()).toBe(1);
+
+    held.release();
+    await expect.poll(() => activeTab(page), { timeout: 30_000 }).toBe('工作室');
+    expect(uploads(held.proxy)).toHaveLength(1);
+    expect(await offerPhoto(page)).toBe('started');
+    expect(await activeTab(page)).toBe('创作');
+  });
+
+  it('gives up after four 404 polls and resumes the same task without a new upload', async () => {
+    const held = await holdingProxy();
+    held.fail(404);
+    const page = await openCreatePage(held.proxy.url);
+    await choosePhoto(page);
+    await expect.poll(() => page.getByRole('alert').textContent(), { timeout: 40_000 }).toBe('暂时无法获取进度。可继续查询原任务，不会重复提交。');
+    expect(statusPolls(held.proxy)).toHaveLength(4);
+    held.fail(null);
+    held.release();
+    await page.getByRole('button', { name: '继续查询原任务' }).click();
+    await expect.poll(() => activeTab(page), { timeout: 30_000 }).toBe('工作室');
+    expect(uploads(held.proxy)).toHaveLength(1);
+    expect(new Set(statusPolls(held.proxy).map((r) => r.path)).size).toBe(1);
+  });
+
+  it('shows the offline text and polls again right after the network returns', async () => {
+    const held = await holdingProxy();
+    const page = await openCreatePage(held.proxy.url);
+    await choosePhoto(page);
+    await page.getByText('深度估计中 · 测试').waitFor({ timeout: 30_000 });
+    await context!.setOffline(true);
+    await page.getByText('网络中断 · 恢复后自动继续').waitFor({ timeout: 10_000 });
+    const before = statusPolls(held.proxy).length;
+    held.release();
+    await context!.setOffline(false);
+    // The regular wait after a failure is at least 4 s; the online event cuts it short.
+    await page.waitForTimeout(1_500);
+    expect(statusPolls(held.proxy).length).toBeGreaterThan(before);
+  });
+});
