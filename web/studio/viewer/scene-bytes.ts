@@ -1,7 +1,7 @@
 // Where the studio gets a scene's bytes: through the service's job-file fetch
 // when a job id names the file, else the resumable download of the URL.
-import type { DownloadProgress } from '../../scene/types';
-import { fetchJobFileStandIn as fetchJobFile, downloadSceneStandIn as downloadScene } from './pending-downloads';
+import { downloadScene, type DownloadProgress } from '../../scene';
+import { fetchJobFile } from '../../service';
 
 export interface SceneRequest {
   url: string;

@@ -204,18 +204,20 @@ export class StudioSession {
     camera.up.set(0, 1, 0);
     camera.updateProjectionMatrix();
     this.applyLook(this.look);
-    viewer.update();
+    viewer.controls.enabled = this.input.reducedMotion;
+    if (!this.input.reducedMotion) {
+      this.applyPose(INTRO_FROM);
+      this.setSplatScaleFactor(introSplatScale(0));
+    }
+    // The first frame waits for the first depth sort, so it shows the scene.
+    await viewer.prepareFrame();
+    await viewer.sortSettled();
+    if (!this.live) return;
     viewer.render();
     viewer.start();
     this.ready = true;
     window.clearInterval(this.ticker);
-    if (this.input.reducedMotion) {
-      viewer.controls.enabled = true;
-      this.mode = { kind: 'free' };
-    } else {
-      viewer.controls.enabled = false;
-      this.mode = { kind: 'intro', start: performance.now() };
-    }
+    this.mode = this.input.reducedMotion ? { kind: 'free' } : { kind: 'intro', start: performance.now() };
     this.events.onReady({ points: viewer.splatCount, bytes: bytes.byteLength });
     this.installInputs();
     this.startGating();

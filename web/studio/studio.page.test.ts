@@ -1,0 +1,181 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { launchChromium } from '../testing/browser';
+import { buildHarness, startStageServer, type StageServer } from './testing/stage-server';
+import { splatFromPhoto, syntheticPhoto } from './testing/splat-scene';
+import { capture, psnr, psnrAgainstPhoto, waitFrames, type Capture } from './testing/stage-page';
+
+const photo = syntheticPhoto(120, 80);
+const scenes = new Map([
+  ['photo.splat', splatFromPhoto(photo)],
+  ['broken.ply', new TextEncoder().encode('ply\nformat nonsense\nend_header\n')],
+]);
+
+let outDir = '';
+let server: StageServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  outDir = mkdtempSync(join(tmpdir(), 'lumora-studio-'));
+  await buildHarness(outDir);
+  server = await startStageServer(outDir, scenes);
+  browser = await launchChromium();
+}, 240_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+  if (outDir) rmSync(outDir, { recursive: true, force: true });
+});
+
+interface OpenOptions {
+  scene?: string;
+  format?: 'ply' | 'splat';
+  reducedMotion?: boolean;
+  theme?: 'light' | 'dark';
+}
+
+async function open({ scene = '/scene/photo.splat', format = 'splat', reducedMotion = true, theme = 'light' }: OpenOptions = {}) {
+  const page = await browser.newPage({ viewport: { width: 768, height: 1100 }, reducedMotion: reducedMotion ? 'reduce' : 'no-preference' });
+  const q = new URLSearchParams({ url: scene, format, theme });
+  await page.goto(`${server.url}/studio/testing/harness.html?${q}`);
+  return page;
+}
+
+async function openReady(options?: OpenOptions): Promise<Page> {
+  const page = await open(options);
+  await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 90_000 });
+  return page;
+}
+
+/** Lets the renderer settle (sort done, a few frames drawn) before a capture. */
+async function settled(page: Page) {
+  await waitFrames(page, 4);
+  return capture(page);
+}
+
+// Loading a scene under software WebGL is slow, so one page serves the
+// checks that do not need a fresh load; they run in order.
+describe('studio stage in Chromium', () => {
+  let page: Page;
+  let home: Capture;
+  let first: Capture;
+  beforeAll(async () => {
+    page = await openReady();
+    first = await capture(page);
+    home = await settled(page);
+  }, 180_000);
+  afterAll(() => page?.close());
+
+  it('shows the home pose at once under reduced motion', () => {
+    expect(psnr(first.rgba, home.rgba)).toBeGreaterThan(40);
+  });
+
+  it('renders the home pose as the photo the scene came from', async () => {
+    const root = page.locator('.studio-viewer');
+    expect(await root.getAttribute('data-scene-points')).toBe(String(photo.width * photo.height));
+    expect(await root.getAttribute('data-scene-bytes')).toBe(String(scenes.get('photo.splat')!.length));
+    const { psnr: db, box } = psnrAgainstPhoto(home, photo);
+    expect(box.w).toBeGreaterThan(100);
+    expect(db).toBeGreaterThanOrEqual(25);
+  });
+
+  it('moves the camera for a ticked move and returns home on 自由', async () => {
+    await page.getByRole('button', { name: '环绕' }).click();
+    await waitFrames(page, 4);
+    expect(psnr((await capture(page)).rgba, home.rgba)).toBeLessThan(30);
+    await page.getByRole('button', { name: '环绕' }).click();
+    await page.getByRole('button', { name: '自由', exact: true }).click();
+    expect(psnr((await settled(page)).rgba, home.rgba)).toBeGreaterThan(40);
+  });
+
+  it('ignores fly keys with Ctrl held and while typing in an input', async () => {
+    await page.keyboard.down('Control');
+    await page.keyboard.down('KeyS');
+    await waitFrames(page, 3);
+    await page.keyboard.up('KeyS');
+    await page.keyboard.up('Control');
+    await page.evaluate(() => {
+      const input = document.createElement('input');
+      input.id = 'typing';
+      document.body.prepend(input);
+    });
+    await page.focus('#typing');
+    await page.keyboard.down('KeyW');
+    await waitFrames(page, 3);
+    await page.keyboard.up('KeyW');
+    await page.evaluate(() => document.getElementById('typing')!.remove());
+    expect(psnr((await settled(page)).rgba, home.rgba)).toBeGreaterThan(40);
+  });
+
+  it('holding W during a solo preview flies on from the current view', async () => {
+    await page.getByRole('button', { name: '横移' }).click();
+    await waitFrames(page, 2);
+    await page.keyboard.down('KeyW');
+    await waitFrames(page, 2);
+    await page.keyboard.up('KeyW');
+    await expect.poll(() => page.locator('[data-move="sweep"]').getAttribute('data-live')).toBeNull();
+    const a = await settled(page);
+    const b = await settled(page);
+    // The preview no longer drives the camera, and it did not snap back home.
+    expect(psnr(a.rgba, b.rgba)).toBeGreaterThan(40);
+    expect(psnr(a.rgba, home.rgba)).toBeLessThan(30);
+    await page.getByRole('button', { name: '清除勾选' }).click();
+  });
+
+  it('removes the last two chips on Backspace pressed twice', async () => {
+    for (const name of ['环绕', '缓推', '横移']) await page.getByRole('button', { name }).click();
+    await page.getByRole('button', { name: /加入序列/ }).click();
+    const field = page.getByRole('group', { name: '运镜序列，按退格删除最后一段' });
+    await expect.poll(() => field.locator('.sequence-chip').allTextContents()).toEqual(['1环绕×', '2缓推×', '3横移×']);
+    await expect.poll(() => page.locator('.sequence-total').innerText()).toBe('总长 ≈ 27s');
+    await field.focus();
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+    await expect.poll(() => field.locator('.sequence-chip').allTextContents()).toEqual(['1环绕×']);
+  });
+
+  it('reports a lost WebGL context', async () => {
+    await page.evaluate(() => {
+      const canvas = document.querySelector<HTMLCanvasElement>('.studio-canvas-host canvas')!;
+      canvas.getContext('webgl2')!.getExtension('WEBGL_lose_context')!.loseContext();
+    });
+    await expect
+      .poll(() => page.getByRole('alert').innerText())
+      .toContain('浏览器的三维画面被系统暂停了。请关闭其他占用内存的页面后重试，已保存的完整场景仍可使用。');
+  });
+});
+
+describe('studio loading in Chromium', () => {
+  it('plays the particle intro unless reduced motion is preferred', async () => {
+    const page = await openReady({ reducedMotion: false });
+    const first = await capture(page);
+    await page.waitForTimeout(3000);
+    expect(psnr(first.rgba, (await settled(page)).rgba)).toBeLessThan(30);
+    await page.close();
+  });
+
+  it('shows the stalled state and restarts the download from scratch', async () => {
+    const page = await open({ scene: '/stall/photo.splat' });
+    await expect.poll(() => page.locator('.studio-stage-name').innerText(), { timeout: 40_000 }).toBe('网络暂时没有进展');
+    await expect.poll(() => page.locator('.studio-status').innerText()).toContain('已收到的数据会暂时保留；网络超时后自动尝试续传。');
+    const before = server.requests.get('/stall/photo.splat') ?? 0;
+    await page.getByRole('button', { name: '从头重新下载' }).click();
+    await expect.poll(() => server.requests.get('/stall/photo.splat')).toBe(before + 1);
+    await page.close();
+  });
+
+  it('reloads a scene that failed to parse from the cached bytes', async () => {
+    const page = await open({ scene: '/scene/broken.ply', format: 'ply' });
+    const alert = page.getByRole('alert');
+    await expect.poll(() => alert.innerText(), { timeout: 90_000 }).toContain('场景未能载入');
+    const before = server.requests.get('/scene/broken.ply');
+    await page.getByRole('button', { name: '重新加载场景' }).click();
+    await expect.poll(() => alert.innerText(), { timeout: 90_000 }).toContain('场景未能载入');
+    expect(server.requests.get('/scene/broken.ply')).toBe(before);
+    await page.close();
+  });
+});
