@@ -1,6 +1,6 @@
 // The refracting (or frosted) backdrop layer of a glass element. It fills its
 // positioned parent and sizes its displacement map to it.
-import { useEffect, useId, useRef, useState } from 'react';
+import { Fragment, useEffect, useId, useRef, useState } from 'react';
 import { refractionMap, type RefractionOptions } from './displacement';
 import { supportsSvgBackdrop } from './support';
 
@@ -54,16 +54,17 @@ function DisplacementFilter({ id, url, scale, width, height, dispersion }: {
     <feDisplacementMap in="SourceGraphic" in2="map" scale={s} xChannelSelector="R" yChannelSelector="G" result={result} />
   );
   return (
+    // primitives must be direct children of <filter>
     <svg className="lg-filter-defs" width="0" height="0" aria-hidden="true" focusable="false">
       <filter id={id} {...region} colorInterpolationFilters="sRGB">
         <feImage href={url} x={0} y={0} width={width} height={height} preserveAspectRatio="none" result="map" />
         {dispersion ? (
           <>
             {dispersion.map((k, i) => (
-              <g key={i}>
+              <Fragment key={i}>
                 {displace(scale * k, `d${i}`)}
                 <feColorMatrix in={`d${i}`} type="matrix" values={CHANNELS[i]} result={`c${i}`} />
-              </g>
+              </Fragment>
             ))}
             <feBlend in="c0" in2="c1" mode="screen" result="rg" />
             <feBlend in="rg" in2="c2" mode="screen" />
