@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "local_engine.h"
 #include "system_text.h"
 
@@ -90,12 +87,9 @@ LaunchSpec installer_launch(const Platform& platform, const InstallerFiles& file
 }
 
 nlohmann::json read_install_status(const fs::path& status_file) {
-  std::ifstream in(status_file, std::ios::binary);
-  if (!in) return nullptr;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad() || !is_valid_utf8(bytes.str())) return nullptr;
-  return bytes.str();
+  auto bytes = read_file_bytes(status_file);
+  if (!bytes || !is_valid_utf8(*bytes)) return nullptr;
+  return *bytes;
 }
 
 CommandResult run_installer_action(EngineState& state, const Platform& platform,

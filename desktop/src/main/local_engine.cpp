@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -27,21 +26,6 @@ bool path_exists(const fs::path& p) {
 bool is_folder(const fs::path& p) {
   std::error_code ec;
   return fs::is_directory(p, ec);
-}
-
-std::optional<std::string> read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-  return s;
 }
 
 std::vector<fs::path> list_folder(const fs::path& folder) {
@@ -104,7 +88,7 @@ fs::path last_component(const fs::path& p) {
 std::vector<fs::path> listed_environments(const Platform& platform) {
   auto home = user_home(platform);
   if (!home) return {};
-  auto text = read_file(*home / ".conda" / "environments.txt");
+  auto text = read_file_bytes(*home / ".conda" / "environments.txt");
   if (!text) return {};
   std::vector<fs::path> entries;
   std::istringstream lines(*text);
@@ -113,7 +97,7 @@ std::vector<fs::path> listed_environments(const Platform& platform) {
     if (!entry.empty()) entries.push_back(platform.resolve(entry));
   }
   std::stable_partition(entries.begin(), entries.end(), [](const fs::path& p) {
-    return lower(last_component(p).string()).find("sharp") != std::string::npos;
+    return ascii_lower(last_component(p).string()).find("sharp") != std::string::npos;
   });
   return entries;
 }
@@ -159,7 +143,7 @@ std::optional<fs::path> find_installed_file(const Platform& platform, std::strin
 std::optional<fs::path> runtime_root(const Platform& platform) {
   auto data = engine_data_dir(platform);
   if (!data) return std::nullopt;
-  auto text = read_file(*data / "engine-runtime.txt");
+  auto text = read_file_bytes(*data / "engine-runtime.txt");
   if (!text) return std::nullopt;
   auto root = platform.resolve(trim(*text));
   if (!is_folder(root)) return std::nullopt;
@@ -169,10 +153,10 @@ std::optional<fs::path> runtime_root(const Platform& platform) {
 fs::path normalise_user_location(const Platform& platform, std::string_view location) {
   auto path = platform.resolve(trim(location));
   if (platform.rules == Rules::windows) {
-    return lower(path.extension().string()) == ".exe" ? path.parent_path() : path;
+    return ascii_lower(path.extension().string()) == ".exe" ? path.parent_path() : path;
   }
   // Linux: "<env>/bin/python3" (or python) names the environment "<env>".
-  bool is_python = lower(path.filename().string()).starts_with("python");
+  bool is_python = ascii_lower(path.filename().string()).starts_with("python");
   bool in_bin = path.parent_path().filename() == "bin";
   return is_python && in_bin ? path.parent_path().parent_path() : path;
 }
@@ -186,7 +170,7 @@ std::vector<fs::path> environment_candidates(const Platform& platform) {
     candidates.push_back(normalise_user_location(platform, *given));
   }
   if (auto roaming = platform.roaming_app_dir()) {
-    if (auto text = read_file(*roaming / "engine-python.txt")) {
+    if (auto text = read_file_bytes(*roaming / "engine-python.txt")) {
       candidates.push_back(normalise_user_location(platform, *text));
     }
   }
@@ -213,7 +197,7 @@ std::optional<fs::path> check_environment(const Platform& platform, const fs::pa
 
 std::string exit_message(const fs::path& log) {
   std::vector<std::string> lines;
-  if (auto bytes = read_file(log)) {
+  if (auto bytes = read_file_bytes(log)) {
     std::istringstream in(utf8_lossy(*bytes));
     for (std::string line; std::getline(in, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "system_text.h"
+
 namespace lumora {
 
 namespace {
@@ -119,9 +121,7 @@ bool valid_name(std::string_view name, std::size_t limit) {
 }
 
 bool accepted_extension(std::string_view file_name) {
-  std::string lower(file_name);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
+  auto lower = ascii_lower(std::string(file_name));
   return std::any_of(kExtensions.begin(), kExtensions.end(),
                      [&](std::string_view ext) { return lower.ends_with(ext); });
 }

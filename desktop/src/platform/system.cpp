@@ -137,6 +137,15 @@ Outcome<fs::path> Platform::documents_dir() const {
   return known_folder(*this, known_documents, xdg_documents(*this), "无法确定文档文件夹");
 }
 
+std::optional<std::string> read_file_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return out.str();
+}
+
 const Platform& host_platform() {
   static const Platform platform = make_host_platform();
   return platform;

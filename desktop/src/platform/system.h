@@ -58,6 +58,9 @@ struct Platform {
   Outcome<fs::path> documents_dir() const;
 };
 
+// A whole file's bytes; nothing when it cannot be read.
+std::optional<std::string> read_file_bytes(const fs::path& file);
+
 // The running machine: Linux rules, the real environment and folders.
 const Platform& host_platform();
 

@@ -54,6 +54,13 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::string ascii_lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 std::string_view trim(std::string_view text) {
   const char* space = " \t\n\r\f\v";
   auto first = text.find_first_not_of(space);
