@@ -40,6 +40,8 @@ export interface StudioViewerProps {
   onPreparationRetry?: () => void;
   onAssetLoaded?: (bytes: Uint8Array) => void;
   lead?: ReactNode;
+  /** Page content placed right under the stage, above the rig. */
+  belowStage?: ReactNode;
   sculptureCard?: (studio: StudioHandle) => ReactNode;
   exportCard?: (studio: StudioHandle) => ReactNode;
 }
@@ -200,6 +202,7 @@ export function StudioViewer(props: StudioViewerProps) {
         )}
         {ready && !exporting && <KeyHint />}
       </div>
+      {props.belowStage}
       <div className="studio-rig">
         {props.lead}
         <MoveCard

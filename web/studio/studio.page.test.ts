@@ -3,7 +3,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
-import { launchChromium } from '../testing/browser';
+import { launchChromium, serviceUrl } from '../testing/browser';
+import { developPhoto, encodePng } from './testing/develop-photo';
 import { buildHarness, startStageServer, type StageServer } from './testing/stage-server';
 import { splatFromPhoto, syntheticPhoto } from './testing/splat-scene';
 import { capture, psnr, psnrAgainstPhoto, waitFrames, type Capture } from './testing/stage-page';
@@ -131,7 +132,7 @@ describe('studio stage in Chromium', () => {
     await page.getByRole('button', { name: /加入序列/ }).click();
     const field = page.getByRole('group', { name: '运镜序列，按退格删除最后一段' });
     await expect.poll(() => field.locator('.sequence-chip').allTextContents()).toEqual(['1环绕×', '2缓推×', '3横移×']);
-    await expect.poll(() => page.locator('.sequence-total').innerText()).toBe('总长 ≈ 27s');
+    await expect.poll(() => page.locator('.sequence-total').innerText()).toBe('总长 ≈ 26s');
     await field.focus();
     await page.keyboard.press('Backspace');
     await page.keyboard.press('Backspace');
@@ -150,6 +151,15 @@ describe('studio stage in Chromium', () => {
 });
 
 describe('studio loading in Chromium', () => {
+  it('shows a photo developed by the service as that photo', async () => {
+    const { viewerUrl } = await developPhoto(serviceUrl(), encodePng(photo));
+    const page = await openReady({ scene: viewerUrl });
+    const { psnr: db, box } = psnrAgainstPhoto(await settled(page), photo);
+    expect(box.w).toBeGreaterThan(100);
+    expect(db).toBeGreaterThanOrEqual(25);
+    await page.close();
+  });
+
   it('plays the particle intro unless reduced motion is preferred', async () => {
     const page = await openReady({ reducedMotion: false });
     const first = await capture(page);

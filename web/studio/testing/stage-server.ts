@@ -8,6 +8,7 @@ import type { AddressInfo } from 'node:net';
 
 const repoRoot = resolve(__dirname, '../../..');
 
+/** Builds the studio test page and the bare renderer page into outDir. */
 export async function buildHarness(outDir: string): Promise<void> {
   const { build } = await import('vite');
   const react = (await import('@vitejs/plugin-react')).default;
@@ -21,7 +22,7 @@ export async function buildHarness(outDir: string): Promise<void> {
       outDir,
       emptyOutDir: true,
       chunkSizeWarningLimit: 8192,
-      rollupOptions: { input: join(repoRoot, 'web/studio/testing/harness.html') },
+      rollupOptions: { input: ['harness.html', 'bare.html'].map((page) => join(repoRoot, 'web/studio/testing', page)) },
     },
   });
 }

@@ -140,6 +140,7 @@ export class StudioSession {
       const bytes = await this.input.obtainBytes(this.abort.signal, onProgress);
       if (!this.live || !this.input.host.isConnected) return;
       downloading = false;
+      performance.mark('studio:bytes');
       this.events.onBytes(bytes);
       this.events.onPhase('decode');
       await nextPaint();
@@ -214,6 +215,7 @@ export class StudioSession {
     await viewer.sortSettled();
     if (!this.live) return;
     viewer.render();
+    performance.mark('studio:first-frame');
     viewer.start();
     this.ready = true;
     window.clearInterval(this.ticker);
