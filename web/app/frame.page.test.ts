@@ -128,6 +128,14 @@ describe('motion', () => {
     expect(await page.locator('.shutter .shutter-band').count()).toBe(5);
     await page.locator('.showcase-workspace:not([inert])').waitFor();
     expect(await page.locator('.nelva-root[data-press]').count()).toBe(1);
+    const start = page.getByRole('button', { name: '开始创作' });
+    const box = await start.boundingBox();
+    await page.mouse.move(box!.x + box!.width / 2, box!.y + box!.height / 2);
+    await page.mouse.down();
+    // a button under 160 px presses to 0.95
+    await expect.poll(() => start.evaluate((el) => getComputedStyle(el).scale), SLOW).toBe('0.95');
+    await page.mouse.up();
+    await expect.poll(() => start.evaluate((el) => getComputedStyle(el).scale), SLOW).toMatch(/^(none|1)$/);
     await page.context().close();
   });
 
@@ -165,6 +173,10 @@ describe('glass', () => {
     await navTab(page, '工作室').click();
     expect(await currentTab(page)).toBe('工作室');
     await page.getByRole('radio', { name: '均衡' }).click();
+    expect(await page.getByRole('radio', { name: '均衡' }).getAttribute('aria-checked')).toBe('true');
+    await page.keyboard.press('ArrowDown');
+    expect(await page.evaluate(() => localStorage.getItem('nelva-perf-choice'))).toBe('low');
+    await page.keyboard.press('ArrowUp');
     expect(await page.evaluate(() => localStorage.getItem('nelva-perf-choice'))).toBe('mid');
     await page.context().close();
   });

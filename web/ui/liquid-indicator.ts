@@ -3,7 +3,7 @@
 // magnified by a lens while it travels. Writes styles straight to the DOM and
 // animates only while something moves.
 import { EdgeSpring, ScalarSpring, smoothstep, type Span } from './springs';
-import { prefersReducedMotion } from './motion';
+import { prefersReducedMotion, publishPointer } from './motion';
 
 export interface IndicatorTuning {
   /** Pointer travel (px) that turns a press into a drag. */
@@ -188,6 +188,7 @@ export class LiquidIndicator {
   }
 
   private rimLight(e: PointerEvent): void {
+    publishPointer(this.root, e);
     if (e.pointerType === 'touch') return;
     const rect = this.root.getBoundingClientRect();
     const angle = (Math.atan2(e.clientX - (rect.left + rect.width / 2), -(e.clientY - (rect.top + rect.height / 2))) * 180) / Math.PI;
