@@ -3,11 +3,11 @@
 import { lazy, Suspense } from 'react';
 import { CreatePage } from '../create/CreatePage';
 import { completeDevelopment } from '../create/develop/develop-result';
+import { LibraryPage } from '../library/LibraryPage';
 import type { CurrentWork } from '../library';
 import { setCurrentWork, setPage, usePageState, type PageId } from './page-store';
 
 const StudioPage = lazy(() => import('../studio/StudioPage').then((m) => ({ default: m.StudioPage })));
-const LibraryPage = lazy(() => import('../library/LibraryPage').then((m) => ({ default: m.LibraryPage })));
 
 /** Fetches the code of the heavy views in the background; failures are ignored. */
 export function preloadViews(): void {
