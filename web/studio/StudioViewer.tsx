@@ -214,7 +214,7 @@ export function StudioViewer(props: StudioViewerProps) {
         <LookCard look={look} onChange={changeLook} ready={ready} exporting={exporting} />
         {props.sculptureCard?.(handle)}
         <div className="studio-rig-grid">
-          <SequenceCard rig={rig} exporting={exporting} reducedMotion={reducedMotion} />
+          <SequenceCard rig={rig} ready={ready} exporting={exporting} reducedMotion={reducedMotion} />
           {props.exportCard?.(handle)}
         </div>
       </div>

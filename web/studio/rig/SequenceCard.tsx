@@ -5,11 +5,12 @@ import type { Rig } from './use-rig';
 
 interface Props {
   rig: Rig;
+  ready: boolean;
   exporting: boolean;
   reducedMotion: boolean;
 }
 
-export function SequenceCard({ rig, exporting, reducedMotion }: Props) {
+export function SequenceCard({ rig, ready, exporting, reducedMotion }: Props) {
   const { sequence, leaving, seqPreview, shots } = rig;
   const field = useRef<HTMLDivElement>(null);
   const before = useRef<FlipSnapshot | null>(null);
@@ -71,7 +72,7 @@ export function SequenceCard({ rig, exporting, reducedMotion }: Props) {
       <div className="sequence-actions">
         {sequence.length > 0 ? (
           <>
-            <button type="button" className="rig-primary" disabled={exporting} onClick={rig.toggleSequencePreview}>
+            <button type="button" className="rig-primary" disabled={!ready || exporting} onClick={rig.toggleSequencePreview}>
               {seqPreview ? '■ 停止预览' : '▶ 预览序列'}
             </button>
             <button type="button" className="rig-quiet" disabled={exporting} onClick={rig.clearSequence}>
