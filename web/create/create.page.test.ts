@@ -94,17 +94,21 @@ const activeTab = (page: Page) => page.locator('[aria-current=page]').first().te
 const statusPolls = (p: FaultProxy) => p.log.filter((r) => r.path.startsWith('/status/'));
 const uploads = (p: FaultProxy) => p.log.filter((r) => r.path === '/generate');
 
-/** A proxy whose /status answers say "running" while `held` is set. */
-async function holdingProxy(): Promise<{ proxy: FaultProxy; release(): void; fail(status: number | null): void }> {
+/**
+ * A proxy whose /status answers say "running" while `held` is set; with
+ * `acceptAnything` the upload is answered by the proxy itself.
+ */
+async function holdingProxy(acceptAnything = false): Promise<{ proxy: FaultProxy; release(): void; fail(status: number | null): void }> {
   const p = await startFaultProxy({ upstream: serviceUrl() });
   let held = true;
   let failWith: number | null = null;
+  // The upstream may have gzipped its answer; a replaced body is plain.
+  const json = (body: string) => ({ status: 200, body, contentType: 'application/json', headers: { 'content-encoding': 'identity' } });
   p.setPlan((request) => {
+    if (acceptAnything && request.path === '/generate') return json('{"job_id":"0123456789abcdef0123456789abcdef","call_id":"held-call","file_urls":{}}');
     if (!request.path.startsWith('/status/')) return undefined;
     if (failWith) return { status: failWith, body: '', contentType: 'text/plain' };
-    // The upstream may have gzipped its answer; the replaced body is plain.
-    const plain = { contentType: 'application/json', headers: { 'content-encoding': 'identity' } };
-    if (held) return { status: 200, body: '{"status":"running","stage":"深度估计中 · 测试"}', ...plain };
+    if (held) return json('{"status":"running","stage":"深度估计中 · 测试"}');
     return undefined;
   });
   proxy = p;
@@ -197,6 +201,14 @@ describe('create page', () => {
     await expect.poll(() => activeTab(page), { timeout: 30_000 }).toBe('工作室');
     expect(uploads(held.proxy)).toHaveLength(1);
     expect(new Set(statusPolls(held.proxy).map((r) => r.path)).size).toBe(1);
+  });
+
+  it('shows a waiting text instead of the animation for a photo the browser cannot decode', async () => {
+    const held = await holdingProxy(true);
+    const page = await openCreatePage(held.proxy.url);
+    await choosePhoto(page, { name: 'IMG_0001.HEIC', mimeType: 'image/heic', buffer: Buffer.from('....ftypheic not decodable here') });
+    await page.getByText('照片已接收，等待云端处理').waitFor({ timeout: 30_000 });
+    expect(await page.getByRole('img', { name: '照片循环从彩色粒子聚成完整画面，表示正在处理' }).count()).toBe(0);
   });
 
   it('shows the offline text and polls again right after the network returns', async () => {
