@@ -8,6 +8,7 @@
 #include "container.h"
 #include "file_response.h"
 #include "image_io.h"
+#include "multipart.h"
 #include "scene_files.h"
 
 namespace lumora {
@@ -17,6 +18,7 @@ using nlohmann::json;
 namespace {
 
 const char* const kTokenHeader = "X-Nelva-Token";
+const char* const kUploadFormType = "X-Lumora-Upload-Form-Type";
 const char* const kDenied = "访问凭证无效，请从作品库重新打开这件作品。";
 const char* const kFileDenied = "文件链接已失效或访问凭证无效，请从作品库重新打开。";
 const char* const kNoTask = "找不到这个任务，请重新提交照片。";
@@ -79,10 +81,10 @@ void set_cors_headers(httplib::Response& res) {
 
 // The uploaded photo as the job's `original.jpg`: JPEG uploads are kept as
 // they are (with their EXIF); other formats are stored as an oriented JPEG.
-std::string photo_as_jpeg(const std::string& upload, double& focal35) {
+std::string photo_as_jpeg(std::string_view upload, double& focal35) {
   if (sniff_format(upload) == ImageFormat::Jpeg) {
     focal35 = decode_photo(upload, 256).focal35;  // a full, scaled decode checks the data
-    return upload;
+    return std::string(upload);
   }
   const Photo photo = decode_photo(upload, 0);
   focal35 = photo.focal35;
@@ -109,8 +111,18 @@ void Service::install(httplib::Server& server) {
 
   server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     set_cors_headers(res);
+    auto& request = const_cast<httplib::Request&>(req);
     // Ranges are answered by send_file itself, never a second time by httplib.
-    const_cast<httplib::Request&>(req).ranges.clear();
+    request.ranges.clear();
+    // Uploads are read raw and split by our own linear multipart reader
+    // (httplib's takes seconds for a 20 MiB photo): hide the form type from it.
+    if (req.method == "POST" && req.path == "/generate") {
+      const std::string type = req.get_header_value("Content-Type");
+      request.headers.erase(kUploadFormType);
+      request.headers.erase("Content-Type");
+      request.headers.emplace("Content-Type", "application/octet-stream");
+      request.headers.emplace(kUploadFormType, type);
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -153,7 +165,10 @@ void Service::install(httplib::Server& server) {
   server.Post("/warm", [](const httplib::Request&, httplib::Response& res) {
     reply(res, 200, {{"ok", true}});
   });
-  server.Post("/generate", bound(&Service::generate));
+  server.Post("/generate", [this](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& reader) {
+    generate(req, res, reader);
+  });
   server.Get("/status/([^/]+)", bound(&Service::status));
   server.Get("/files/([^/]+)", bound(&Service::files));
   server.Get("/file/([^/]+)/([^/]+)", bound(&Service::file));
@@ -204,23 +219,30 @@ json Service::signed_file_urls(const std::string& job_id) const {
   return urls;
 }
 
-void Service::generate(const httplib::Request& req, httplib::Response& res) {
-  if (!req.is_multipart_form_data()) {
-    return refuse(res, 400, "请以 multipart 表单上传照片（字段 image）。");
-  }
-  if (!req.has_file("image")) return refuse(res, 400, "请求中缺少照片（字段 image）。");
-  const auto upload = req.get_file_value("image");
-  if (upload.content.empty()) return refuse(res, 400, "上传的图片是空文件。");
-  if (upload.content.size() > kMaxPhotoBytes) return refuse(res, 413, kTooLarge);
+void Service::generate(const httplib::Request& req, httplib::Response& res,
+                       const httplib::ContentReader& reader) {
+  std::string body;
+  const bool complete = reader([&body](const char* data, size_t size) {
+    body.append(data, size);
+    return true;
+  });
+  if (!complete && res.status == 413) return refuse(res, 413, kTooLarge);
+  const auto form = parse_multipart(body, req.get_header_value(kUploadFormType));
+  if (!form) return refuse(res, 400, "请以 multipart 表单上传照片（字段 image）。");
+  const auto image = form->find("image");
+  if (image == form->end()) return refuse(res, 400, "请求中缺少照片（字段 image）。");
+  const std::string_view upload = image->second.content;
+  if (upload.empty()) return refuse(res, 400, "上传的图片是空文件。");
+  if (upload.size() > kMaxPhotoBytes) return refuse(res, 413, kTooLarge);
   double focal35 = 0;
   std::string jpeg;
   try {
-    jpeg = photo_as_jpeg(upload.content, focal35);
+    jpeg = photo_as_jpeg(upload, focal35);
   } catch (const ImageError& e) {
     return refuse(res, 400, e.what());
   }
-  const bool render_video = req.has_file("render_video") &&
-                            req.get_file_value("render_video").content == "true";
+  const auto video = form->find("render_video");
+  const bool render_video = video != form->end() && video->second.content == "true";
   const NewJob job = store_.create_job(jpeg, focal35, render_video);
   runner_.enqueue(job.call_id);
   reply(res, 200, {{"job_id", job.job_id},

@@ -33,7 +33,8 @@ class Service {
 
  private:
   void healthz(const httplib::Request& req, httplib::Response& res);
-  void generate(const httplib::Request& req, httplib::Response& res);
+  void generate(const httplib::Request& req, httplib::Response& res,
+                const httplib::ContentReader& reader);
   void status(const httplib::Request& req, httplib::Response& res);
   void files(const httplib::Request& req, httplib::Response& res);
   void file(const httplib::Request& req, httplib::Response& res);

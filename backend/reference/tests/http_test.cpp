@@ -1,0 +1,448 @@
+// The service over HTTP: the running binary, real files in a temp data folder.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+#include "image_io.h"
+#include "service_process.h"
+#include "test_support.h"
+
+namespace lumora {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::FormField;
+using testing::ServiceProcess;
+
+const char* const kBoundary = "lumora-test-boundary";
+const char* const kContainerType = "application/vnd.lumora.splat+gzip";
+
+std::string photo_jpeg() { return encode_jpeg(testing::gradient_image(96, 64), 90); }
+
+httplib::Result upload(httplib::Client& cli, const std::vector<FormField>& fields) {
+  return cli.Post("/generate", testing::multipart_body(fields, kBoundary),
+                  std::string("multipart/form-data; boundary=") + kBoundary);
+}
+
+json parse(const httplib::Result& res) { return json::parse(res->body, nullptr, false); }
+
+bool has_chinese_detail(const httplib::Result& res) {
+  const json body = parse(res);
+  if (!body.is_object() || !body["detail"].is_string()) return false;
+  const std::string detail = body["detail"];
+  return std::any_of(detail.begin(), detail.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
+struct Developed {
+  json answer;  // the /generate answer
+  json done;    // the final /status answer
+  std::string token() const { return answer["job_token"]; }
+  std::string job_id() const { return answer["job_id"]; }
+  std::string url(const std::string& field) const {
+    return done["file_urls"][done[field].get<std::string>()];
+  }
+};
+
+json wait_for_task(httplib::Client& cli, const std::string& call_id, const std::string& token) {
+  for (int i = 0; i < 600; ++i) {
+    auto res = cli.Get("/status/" + call_id, {{"X-Nelva-Token", token}});
+    if (!res || res->status != 200) return json();
+    json body = parse(res);
+    if (body["status"] == "done" || body["status"] == "error") return body;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return json();
+}
+
+Developed develop_photo(httplib::Client& cli, bool render_video = false) {
+  Developed d;
+  auto res = upload(cli, {{"image", photo_jpeg(), "photo.jpg"},
+                          {"render_video", render_video ? "true" : "false"},
+                          {"enhance", "false"}});
+  EXPECT_TRUE(res && res->status == 200);
+  d.answer = parse(res);
+  d.done = wait_for_task(cli, d.answer["call_id"], d.token());
+  EXPECT_EQ(d.done["status"], "done") << d.done.dump();
+  return d;
+}
+
+class Http : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    service_ = new ServiceProcess();
+    auto cli = service_->client();
+    developed_ = new Developed(develop_photo(cli, true));
+  }
+  static void TearDownTestSuite() {
+    delete developed_;
+    delete service_;
+  }
+  httplib::Client cli() { return service_->client(); }
+
+  static ServiceProcess* service_;
+  static Developed* developed_;
+};
+ServiceProcess* Http::service_ = nullptr;
+Developed* Http::developed_ = nullptr;
+
+TEST_F(Http, HealthSaysWhatThisServiceCanDo) {
+  auto c = cli();
+  auto res = c.Get("/healthz");
+  ASSERT_TRUE(res);
+  const json h = parse(res);
+  EXPECT_EQ(h["ok"], true);
+  EXPECT_TRUE(h["device"].is_string());
+  for (const char* off : {"serverless", "assist", "assist_vision", "assist_search", "world"}) {
+    EXPECT_EQ(h[off], false) << off;
+  }
+  EXPECT_FALSE(h.contains("engine"));
+}
+
+TEST_F(Http, WholeJobCycle) {
+  const Developed& d = *developed_;
+  EXPECT_TRUE(std::regex_match(d.job_id(), std::regex("[0-9a-f]{32}")));
+  EXPECT_FALSE(d.token().empty());
+  EXPECT_TRUE(d.answer["call_id"].is_string());
+  EXPECT_TRUE(d.answer["file_urls"].contains("original.jpg"));
+  const std::string ply = d.done["ply_file"], viewer = d.done["viewer_file"],
+                    mobile = d.done["mobile_viewer_file"];
+  EXPECT_TRUE(std::regex_match(ply, std::regex("scene_[0-9a-f]{32}\\.ply")));
+  EXPECT_EQ(viewer, ply.substr(0, ply.size() - 4) + ".splat");
+  EXPECT_EQ(mobile, ply.substr(0, ply.size() - 4) + "_mobile.splat");
+  EXPECT_EQ(d.done["job_id"], d.job_id());
+  EXPECT_FALSE(d.done.contains("mp4_file"));
+  EXPECT_NE(d.done["stage"].get<std::string>().find("工作室"), std::string::npos);
+
+  auto c = cli();  // signed links work without the token header
+  auto ply_res = c.Get(d.url("ply_file"));
+  auto viewer_res = c.Get(d.url("viewer_file"));
+  auto mobile_res = c.Get(d.url("mobile_viewer_file"));
+  auto photo_res = c.Get(d.done["file_urls"]["original.jpg"].get<std::string>());
+  ASSERT_TRUE(ply_res && viewer_res && mobile_res && photo_res);
+  ASSERT_EQ(ply_res->status, 200);
+  EXPECT_EQ(photo_res->get_header_value("Content-Type"), "image/jpeg");
+  std::smatch count;
+  ASSERT_TRUE(std::regex_search(ply_res->body, count, std::regex("element vertex (\\d+)")));
+  const size_t splats = std::stoul(count[1]);
+  EXPECT_EQ(viewer_res->body.size(), splats * 32);
+  EXPECT_GT(splats, 96u * 64u - 1);
+  EXPECT_LT(mobile_res->body.size(), viewer_res->body.size() / 2);
+  EXPECT_EQ(mobile_res->body.size() % 32, 0u);
+}
+
+TEST_F(Http, RangesHeadAndStableEtags) {
+  auto c = cli();
+  const std::string url = developed_->url("viewer_file");
+  auto whole = c.Get(url);
+  ASSERT_TRUE(whole && whole->status == 200);
+  const std::string& bytes = whole->body;
+  const std::string size = std::to_string(bytes.size());
+  const std::string etag = whole->get_header_value("ETag");
+  EXPECT_TRUE(std::regex_match(etag, std::regex("\"[^\"]+\"")));  // strong
+  EXPECT_EQ(whole->get_header_value("Content-Length"), size);
+  struct Case {
+    std::string range;
+    int status;
+    std::string content_range;
+    size_t first, length;
+  };
+  const size_t n = bytes.size();
+  const Case cases[] = {
+      {"bytes=0-99", 206, "bytes 0-99/" + size, 0, 100},
+      {"bytes=100-", 206, "bytes 100-" + std::to_string(n - 1) + "/" + size, 100, n - 100},
+      {"bytes=-32", 206, "bytes " + std::to_string(n - 32) + "-" + std::to_string(n - 1) + "/" + size, n - 32, 32},
+      {"bytes=10-" + std::to_string(n + 500), 206, "bytes 10-" + std::to_string(n - 1) + "/" + size, 10, n - 10},
+      {"bytes=" + size + "-", 416, "bytes */" + size, 0, 0},
+      {"bytes=" + std::to_string(n + 10) + "-" + std::to_string(n + 20), 416, "bytes */" + size, 0, 0},
+  };
+  for (const auto& k : cases) {
+    auto res = c.Get(url, {{"Range", k.range}});
+    ASSERT_TRUE(res) << k.range;
+    EXPECT_EQ(res->status, k.status) << k.range;
+    EXPECT_EQ(res->get_header_value("Content-Range"), k.content_range) << k.range;
+    if (k.status == 206) {
+      EXPECT_EQ(res->body, bytes.substr(k.first, k.length)) << k.range;
+      EXPECT_EQ(res->get_header_value("ETag"), etag);
+    }
+  }
+  auto head = c.Head(url);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->get_header_value("Content-Length"), size);
+  EXPECT_EQ(head->get_header_value("ETag"), etag);
+  EXPECT_TRUE(head->body.empty());
+  EXPECT_EQ(c.Get(url)->get_header_value("ETag"), etag);
+}
+
+TEST_F(Http, ContainerOnAcceptUnpacksToTheViewerScene) {
+  auto c = cli();
+  const std::string url = developed_->url("viewer_file");
+  const std::string plain = c.Get(url)->body;
+  auto packed = c.Get(url, {{"Accept", std::string(kContainerType) + ", application/octet-stream"}});
+  ASSERT_TRUE(packed && packed->status == 200);
+  EXPECT_EQ(packed->get_header_value("Content-Type"), kContainerType);
+  EXPECT_EQ(testing::decode_container(packed->body), plain);
+  EXPECT_NE(packed->get_header_value("ETag"), c.Get(url)->get_header_value("ETag"));
+  auto tail = c.Get(url, {{"Accept", kContainerType}, {"Range", "bytes=20-"}});
+  ASSERT_EQ(tail->status, 206);
+  EXPECT_EQ(tail->body, packed->body.substr(20));  // the same bytes again: resumable
+  auto ply = c.Get(developed_->url("ply_file"), {{"Accept", kContainerType}});
+  EXPECT_NE(ply->get_header_value("Content-Type"), kContainerType);
+}
+
+TEST_F(Http, BadUploadsAreRefusedInChineseAndTheServiceKeepsRunning) {
+  const std::string jpeg = photo_jpeg();
+  std::string bomb = "\x89PNG\r\n\x1a\n";
+  {
+    std::string ihdr = "\0\0\0\x0dIHDR";
+    ihdr += std::string("\0\0\x75\x30\0\0\x75\x30\x08\x02\0\0\0", 13);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(ihdr.data() + 4), 17);
+    for (int i = 3; i >= 0; --i) ihdr += char((crc >> (8 * i)) & 0xFF);
+    bomb += ihdr;
+  }
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string content_type;
+    int status;
+  };
+  const std::string form = std::string("multipart/form-data; boundary=") + kBoundary;
+  const auto with_image = [&](const std::string& bytes) {
+    return testing::multipart_body({{"image", bytes, "photo.jpg"}}, kBoundary);
+  };
+  const Case cases[] = {
+      {"not an image", with_image("just some text"), form, 400},
+      {"truncated jpeg", with_image(jpeg.substr(0, jpeg.size() * 2 / 3)), form, 400},
+      {"empty upload", with_image(""), form, 400},
+      {"over 20 MiB", with_image(std::string(20 * 1024 * 1024 + 1, 'x')), form, 413},
+      {"far over 20 MiB", with_image(std::string(23 * 1024 * 1024, 'x')), form, 413},
+      {"decompression bomb", with_image(bomb), form, 400},
+      {"no image field", testing::multipart_body({{"render_video", "true"}}, kBoundary), form, 400},
+      {"malformed multipart", "--" + std::string(kBoundary) + "\r\ngarbage", form, 400},
+      {"not multipart", "image=abc", "application/x-www-form-urlencoded", 400},
+  };
+  auto c = cli();
+  const auto jobs_before = std::distance(fs::directory_iterator(service_->data_dir() / "jobs"),
+                                         fs::directory_iterator());
+  for (const auto& k : cases) {
+    auto res = c.Post("/generate", k.body, k.content_type);
+    ASSERT_TRUE(res) << k.what;
+    EXPECT_EQ(res->status, k.status) << k.what;
+    EXPECT_TRUE(has_chinese_detail(res)) << k.what << ": " << res->body;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(service_->data_dir() / "jobs"),
+                          fs::directory_iterator()),
+            jobs_before);
+  EXPECT_TRUE(service_->running());
+  EXPECT_EQ(c.Get("/healthz")->status, 200);
+}
+
+TEST_F(Http, EveryJobPathChecksTheToken) {
+  const Developed& d = *developed_;
+  const std::string job = d.job_id(), viewer = d.done["viewer_file"];
+  const std::string call = d.answer["call_id"];
+  const std::string signed_url = d.url("viewer_file");
+  const std::string expired = "/file/" + job + "/" + viewer + "?expires=1&sig=" +
+                              signed_url.substr(signed_url.find("sig=") + 4);
+  const std::string other_file = "/file/" + job + "/original.jpg" +
+                                 signed_url.substr(signed_url.find('?'));
+  struct Case {
+    std::string method, path, token;
+  };
+  const Case cases[] = {
+      {"GET", "/status/" + call, ""},
+      {"GET", "/status/" + call, "wrong"},
+      {"GET", "/status/" + call, d.token() + "x"},
+      {"GET", "/files/" + job, ""},
+      {"GET", "/files/" + job + "?preview=mobile", "wrong"},
+      {"GET", "/file/" + job + "/" + viewer, ""},
+      {"GET", "/file/" + job + "/" + viewer, "wrong"},
+      {"GET", expired, ""},
+      {"GET", other_file, ""},
+      {"POST", "/rerender", ""},
+      {"POST", "/rerender", "wrong"},
+  };
+  auto c = cli();
+  for (const auto& k : cases) {
+    httplib::Headers headers;
+    if (!k.token.empty()) headers.emplace("X-Nelva-Token", k.token);
+    auto res = k.method == "GET"
+                   ? c.Get(k.path, headers)
+                   : c.Post(k.path, headers, json{{"job_id", job}, {"source", "original.jpg"}}.dump(),
+                            "application/json");
+    ASSERT_TRUE(res) << k.path;
+    EXPECT_EQ(res->status, 403) << k.method << " " << k.path << " token=" << k.token;
+    EXPECT_TRUE(has_chinese_detail(res)) << k.path;
+  }
+  auto ok = c.Get("/file/" + job + "/" + viewer, {{"X-Nelva-Token", d.token()}});
+  EXPECT_EQ(ok->status, 200);
+}
+
+TEST_F(Http, PathTricksReachNothingOutsideTheJobFiles) {
+  const std::string job = developed_->job_id();
+  const std::string token = developed_->token();
+  const std::string paths[] = {
+      "/file/" + job + "/job.json",
+      "/file/" + job + "/..%2Fsigning.key",
+      "/file/" + job + "/%2E%2E%2F%2E%2E%2Fsigning.key",
+      "/file/..%2F..%2F" + job + "/original.jpg",
+      "/file/" + job + "/../../signing.key",
+      "/files/..%2F" + job,
+      "/status/..%2F..%2Fsigning.key",
+      "/file/" + job + "/original.jpg%00.png",
+      "/signing.key",
+      "/jobs/" + job + "/job.json",
+  };
+  auto c = cli();
+  for (const auto& path : paths) {
+    auto res = c.Get(path, {{"X-Nelva-Token", token}});
+    ASSERT_TRUE(res) << path;
+    EXPECT_GE(res->status, 400) << path;
+    EXPECT_LT(res->status, 500) << path;
+    EXPECT_EQ(res->body.find("token_sha256"), std::string::npos) << path;
+  }
+}
+
+TEST_F(Http, CrossOriginPagesMayCallAndReadHeaders) {
+  auto c = cli();
+  auto pre = c.Options("/file/" + developed_->job_id() + "/original.jpg",
+                       {{"Origin", "lumora://app"},
+                        {"Access-Control-Request-Method", "GET"},
+                        {"Access-Control-Request-Headers", "x-nelva-token,range,accept"}});
+  ASSERT_TRUE(pre);
+  EXPECT_LT(pre->status, 300);
+  EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Origin"), "*");
+  const std::string allowed = pre->get_header_value("Access-Control-Allow-Headers");
+  for (const char* h : {"X-Nelva-Token", "Content-Type", "Range", "Accept"}) {
+    EXPECT_NE(allowed.find(h), std::string::npos) << h;
+  }
+  auto res = c.Get(developed_->url("viewer_file"), {{"Origin", "http://localhost:5173"}});
+  EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), "*");
+  const std::string exposed = res->get_header_value("Access-Control-Expose-Headers");
+  for (const char* h : {"ETag", "Content-Range", "Content-Length", "Content-Encoding", "Content-Type"}) {
+    EXPECT_NE(exposed.find(h), std::string::npos) << h;
+  }
+  EXPECT_EQ(c.Get("/status/nothing")->get_header_value("Access-Control-Allow-Origin"), "*");
+}
+
+TEST_F(Http, FeaturesWithoutAnOutsideModelAreRefused) {
+  auto c = cli();
+  const std::string posts[] = {"/edit", "/assist", "/report", "/world/generate"};
+  for (const auto& path : posts) {
+    auto res = c.Post(path, "{}", "application/json");
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 501) << path;
+    EXPECT_TRUE(has_chinese_detail(res)) << path;
+  }
+  auto world = c.Get("/world/operations/abc?job_id=" + developed_->job_id());
+  EXPECT_EQ(world->status, 501);
+}
+
+TEST_F(Http, RerenderAndLightPreview) {
+  auto c = cli();
+  const Developed& d = *developed_;
+  const httplib::Headers auth = {{"X-Nelva-Token", d.token()}};
+  auto res = c.Post("/rerender", auth,
+                    json{{"job_id", d.job_id()}, {"source", "original.jpg"}}.dump(),
+                    "application/json");
+  ASSERT_TRUE(res && res->status == 200);
+  const std::string call = parse(res)["call_id"];
+  EXPECT_NE(call, d.answer["call_id"]);
+  const json done = wait_for_task(c, call, d.token());
+  ASSERT_EQ(done["status"], "done");
+  EXPECT_NE(done["viewer_file"], d.done["viewer_file"]);  // a new scene of the same job
+  EXPECT_EQ(done["job_id"], d.job_id());
+
+  const std::string source = d.done["viewer_file"];
+  auto preview = c.Get("/files/" + d.job_id() + "?preview=mobile&source=" + source, auth);
+  ASSERT_TRUE(preview && preview->status == 200);
+  const json p = parse(preview);
+  EXPECT_EQ(p["mobile_viewer_file"], d.done["mobile_viewer_file"]);
+  EXPECT_EQ(p["mobile_preview"]["source_file"], source);
+  EXPECT_TRUE(p["file_urls"].contains(p["mobile_viewer_file"].get<std::string>()));
+  auto bad = c.Post("/rerender", auth, json{{"job_id", d.job_id()}, {"source", "../signing.key"}}.dump(),
+                    "application/json");
+  EXPECT_EQ(bad->status, 404);
+}
+
+TEST(HttpRestart, FinishedJobsSurviveARestart) {
+  const fs::path data = testing::fresh_temp_dir("lumora-ref-restart-");
+  Developed d;
+  std::string plain, etag;
+  {
+    ServiceProcess first({"--density", "test"}, data);
+    auto c = first.client();
+    d = develop_photo(c);
+    auto res = c.Get(d.url("viewer_file"));
+    plain = res->body;
+    etag = res->get_header_value("ETag");
+  }
+  {
+    ServiceProcess second({"--density", "test"}, data);
+    auto c = second.client();
+    auto status = c.Get("/status/" + d.answer["call_id"].get<std::string>(),
+                        {{"X-Nelva-Token", d.token()}});
+    ASSERT_TRUE(status && status->status == 200);
+    EXPECT_EQ(parse(status)["status"], "done");
+    auto res = c.Get(d.url("viewer_file"));  // links signed before the restart
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, plain);
+    EXPECT_EQ(res->get_header_value("ETag"), etag);
+  }
+  fs::remove_all(data);
+}
+
+TEST(HttpEngine, EngineModeReportsItsPhase) {
+  ServiceProcess engine({"--engine", "--density", "test"});
+  auto c = engine.client();
+  json h;
+  for (int i = 0; i < 100; ++i) {
+    h = parse(c.Get("/healthz"));
+    if (h["phase"] == "ready") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(h["engine"], "lumora-local-engine");
+  EXPECT_EQ(h["phase"], "ready");
+  EXPECT_EQ(h["ok"], true);
+}
+
+TEST(HttpWeb, ServesTheBuiltUiWithFallbackToIndex) {
+  const fs::path web = testing::fresh_temp_dir("lumora-ref-web-");
+  fs::create_directories(web / "assets");
+  std::ofstream(web / "index.html") << "<!doctype html><title>Lumora</title>";
+  std::ofstream(web / "assets" / "app.js") << "console.log(1)";
+  {
+    ServiceProcess service({"--density", "test", "--web", web.string()});
+    auto c = service.client();
+    struct Case {
+      std::string path;
+      int status;
+      std::string type_prefix;
+      std::string body_part;
+    };
+    const Case cases[] = {
+        {"/", 200, "text/html", "Lumora"},
+        {"/studio/deep/link", 200, "text/html", "Lumora"},
+        {"/assets/app.js", 200, "text/javascript", "console"},
+        {"/assets/../../etc/passwd", 404, "application/json", "detail"},
+        {"/.hidden", 404, "application/json", "detail"},
+        {"/status/", 404, "application/json", "detail"},
+    };
+    for (const auto& k : cases) {
+      auto res = c.Get(k.path);
+      ASSERT_TRUE(res) << k.path;
+      EXPECT_EQ(res->status, k.status) << k.path;
+      EXPECT_TRUE(res->get_header_value("Content-Type").starts_with(k.type_prefix)) << k.path;
+      EXPECT_NE(res->body.find(k.body_part), std::string::npos) << k.path;
+    }
+  }
+  fs::remove_all(web);
+}
+
+}  // namespace
+}  // namespace lumora

@@ -1,0 +1,40 @@
+// Runs the built lumora-reference binary on a free loopback port with its
+// own data folder, for tests that talk to it over HTTP.
+#pragma once
+
+#include <httplib.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lumora::testing {
+
+class ServiceProcess {
+ public:
+  // Starts the service and waits until /healthz answers.
+  explicit ServiceProcess(std::vector<std::string> extra_args = {"--density", "test"},
+                          std::filesystem::path data_dir = {});
+  ~ServiceProcess();
+  ServiceProcess(const ServiceProcess&) = delete;
+  ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+  httplib::Client client() const;
+  int port() const { return port_; }
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+  bool running();
+  // Stops the process (SIGTERM) and keeps the data folder.
+  void stop();
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::filesystem::path data_dir_;
+  bool owns_data_ = false;
+};
+
+int free_port();
+std::filesystem::path fresh_temp_dir(const std::string& prefix);
+
+}  // namespace lumora::testing
