@@ -1,0 +1,171 @@
+// Engine supervision of the create page in the real desktop host. The
+// machine has no NVIDIA GPU, so each test builds a fake environment: a
+// driver library file, a Python environment whose "python" starts the
+// reference service in engine mode, and an installer script that writes
+// its status file as the real one would.
+import { chmodSync, existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { HostSession, hostBinary, makeHostDirs, sleep, waitFor, type HostDirs } from './harness';
+
+const reference = resolve(process.env.BUILD ?? 'build', 'backend/reference/lumora-reference');
+// The host looks for its engine files beside the executable.
+const engineFiles = join(dirname(hostBinary), 'engine');
+const createdEngineFiles = !existsSync(engineFiles);
+
+let host: HostSession | undefined;
+
+beforeAll(() => {
+  if (!createdEngineFiles) return;
+  mkdirSync(join(engineFiles, 'vendor'), { recursive: true });
+  writeFileSync(join(engineFiles, 'engine.py'), '# started through the fake environment\n');
+  // Behaviour chosen by LUMORA_FAKE_INSTALL: "run" keeps installing, "vram" fails for lack of video memory.
+  writeFileSync(
+    join(engineFiles, 'install-engine.sh'),
+    `#!/bin/sh
+while [ $# -gt 0 ]; do [ "$1" = -Status ] && status=$2; shift; done
+if [ "$LUMORA_FAKE_INSTALL" = vram ]; then
+  printf '{"state":"error","error":"显存不足：需要至少 6GB 显存"}' > "$status"; exit 1
+fi
+received=0
+while true; do
+  received=$((received + 1048576))
+  printf '{"state":"running","step":2,"steps":4,"received":%d,"total":104857600,"speed":2097152,"label":"下载模型","detail":"sharp.pt"}' $received > "$status"
+  sleep 0.5
+done
+`,
+  );
+});
+
+afterAll(() => {
+  if (createdEngineFiles) rmSync(engineFiles, { recursive: true, force: true });
+});
+
+afterEach(async () => {
+  await host?.close();
+  host = undefined;
+});
+
+interface FakeMachine {
+  gpu?: boolean;
+  engine?: 'reference' | 'silent' | 'missing';
+  install?: 'run' | 'vram';
+}
+
+function fakeMachine(dirs: HostDirs, machine: FakeMachine): void {
+  const root = join(dirs.root, 'machine');
+  if (machine.gpu) {
+    mkdirSync(join(root, 'driver'), { recursive: true });
+    writeFileSync(join(root, 'driver', 'libcuda.so.1'), '');
+    dirs.env.LD_LIBRARY_PATH = join(root, 'driver');
+  }
+  if (machine.install) dirs.env.LUMORA_FAKE_INSTALL = machine.install;
+  if (!machine.engine || machine.engine === 'missing') {
+    dirs.env.LUMORA_ENGINE_ONLY_RUNTIME = '1';
+    return;
+  }
+  const env = join(root, 'sharp-env');
+  mkdirSync(join(env, 'bin'), { recursive: true });
+  mkdirSync(join(env, 'lib', 'python3.11', 'site-packages', 'sharp'), { recursive: true });
+  // Called as: python3 -u engine.py --port P --parent-pid N --data D
+  const run = machine.engine === 'reference' ? `exec '${reference}' --engine --density test "$@"` : 'exec sleep 600';
+  writeFileSync(join(env, 'bin', 'python3'), `#!/bin/sh\nshift 2\n${run}\n`);
+  chmodSync(join(env, 'bin', 'python3'), 0o755);
+  dirs.env.LUMORA_ENGINE_PYTHON = join(env, 'bin', 'python3');
+}
+
+async function startHost(machine: FakeMachine): Promise<HostSession> {
+  const dirs = makeHostDirs();
+  fakeMachine(dirs, machine);
+  host = await HostSession.start(dirs);
+  return host;
+}
+
+/** Counts the page's engine commands, then enters the workspace and opens 创作. */
+async function openCreate(session: HostSession): Promise<void> {
+  await session.run(`
+    const ipc = window.__LUMORA_IPC__;
+    const invoke = ipc.invoke.bind(ipc);
+    window.engineCalls = [];
+    ipc.invoke = (name, payload, options) => {
+      window.engineCalls.push(name === 'local_engine_install' ? name + ':' + payload.action : name);
+      return invoke(name, payload, options);
+    };
+    const seen = (window.panelTexts = []);
+    new MutationObserver(() => {
+      const panel = document.querySelector('.compute-panel')?.innerText ?? '';
+      if (panel && seen.at(-1) !== panel) seen.push(panel);
+    }).observe(document, { subtree: true, childList: true, characterData: true });`);
+  await waitFor(() => session.run<boolean>(`
+    const enter = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '直接进入');
+    enter?.click();
+    const tab = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '创作');
+    tab?.click();
+    return !!document.querySelector('.create-page');`));
+}
+
+const panelText = (session: HostSession) =>
+  session.run<string | null>(`return document.querySelector('.compute-panel')?.innerText ?? null`);
+const engineCalls = (session: HostSession) => session.run<string[]>('return window.engineCalls');
+const panelHistory = (session: HostSession) => session.run<string[]>('return window.panelTexts');
+
+describe('engine supervision in the desktop host', () => {
+  it('starts the engine and follows it to ready', async () => {
+    const session = await startHost({ gpu: true, engine: 'reference' });
+    await openCreate(session);
+    await waitFor(async () => (await panelText(session))?.includes('CPU · 参考引擎'), 200, 100);
+    const history = await panelHistory(session);
+    expect(history.at(-1)).toContain('照片在这台电脑上处理，太慢或出错时自动改用云端');
+    expect(history.some((text) => text.includes('正在启动'))).toBe(true);
+    expect(await engineCalls(session)).toEqual(['local_engine_start']);
+    const status = await session.run<string>(`return document.querySelector('.service-status')?.textContent ?? ''`);
+    expect(status).toContain('本机显卡已选用 · 云端仅用于修图与助手');
+  });
+
+  it('never shows the compute panel without an NVIDIA GPU', async () => {
+    const session = await startHost({ gpu: false, engine: 'reference' });
+    await openCreate(session);
+    await waitFor(async () => (await engineCalls(session)).length > 0, 100, 100);
+    await sleep(500);
+    expect(await panelText(session)).toBeNull();
+    expect(await engineCalls(session)).toEqual(['local_engine_start']);
+  });
+
+  it('installs a missing engine by itself; 暂停 stores the flag and the next start shows the paused card', async () => {
+    const session = await startHost({ gpu: true, engine: 'missing', install: 'run' });
+    await openCreate(session);
+    await waitFor(async () => (await panelText(session))?.includes('正在后台安装本机引擎 · 2/4'), 150, 100);
+    const pill = await session.run<string>(`return document.querySelector('.engine-install-pill')?.textContent ?? ''`);
+    expect(pill).toMatch(/^本机引擎 \d+%$/);
+    await session.run(`[...document.querySelectorAll('.install-card button')].find((b) => b.textContent === '暂停').click()`);
+    await waitFor(async () => (await panelText(session))?.includes('本机引擎安装已暂停'), 100, 100);
+    expect(await session.run<string>(`return localStorage.getItem('nelva-engine-install-paused')`)).toBe('1');
+
+    await session.run('location.reload()');
+    await waitFor(() => session.run<boolean>('return document.readyState === "complete"'));
+    await openCreate(session);
+    await waitFor(async () => (await panelText(session))?.includes('本机引擎安装已暂停'), 150, 100);
+    expect(await panelText(session)).toContain('继续安装');
+    expect(await engineCalls(session)).not.toContain('local_engine_install:start');
+  });
+
+  it('an installer error about video memory turns the local option off for good', async () => {
+    const session = await startHost({ gpu: true, engine: 'missing', install: 'vram' });
+    await openCreate(session);
+    await waitFor(async () => (await engineCalls(session)).includes('local_engine_install:start'), 150, 100);
+    await waitFor(async () => (await panelText(session)) === null, 100, 100);
+    await sleep(1_500);
+    expect(await panelText(session)).toBeNull();
+  });
+
+  it('starts an engine again after more than 45 s of silence', async () => {
+    const session = await startHost({ gpu: true, engine: 'silent' });
+    await openCreate(session);
+    await waitFor(async () => (await panelText(session))?.includes('正在启动'), 100, 100);
+    const calls = await waitFor(async () => {
+      const all = await engineCalls(session);
+      return all.filter((c) => c === 'local_engine_start').length >= 2 ? all : null;
+    }, 70, 1_000);
+    expect(calls?.filter((c) => c === 'local_engine_start')).toHaveLength(2);
+  }, 120_000);
+});

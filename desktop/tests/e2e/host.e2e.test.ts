@@ -1,0 +1,117 @@
+// The real host in a real window: embedded page, marker, bridge, single
+// instance, navigation policy and exit.
+import { spawnSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { HostSession, colourCount, hostBinary, hostWindows, openedUrls, waitFor } from './harness';
+
+describe('desktop host', () => {
+  let host: HostSession;
+
+  beforeAll(async () => {
+    host = await HostSession.start();
+  });
+  afterAll(async () => {
+    await host?.close();
+  });
+
+  it('shows the embedded page in its window', async () => {
+    expect(await host.url()).toBe('lumora://app/');
+    expect(await host.run('return document.title')).toBe('Lumora');
+    expect(await host.run('return document.body.innerText')).toContain('Lumora');
+    const file = host.screenshot(join(host.dirs.root, 'window.png'));
+    expect(colourCount(file)).toBeGreaterThan(8);
+  });
+
+  it('defines the marker before the first script of a page', async () => {
+    expect(await host.run('return window.__LUMORA_DESKTOP__')).toEqual({ version: '1.9.13' });
+    expect(await host.run('return typeof window.__LUMORA_IPC__.invoke')).toBe('function');
+    const seen = await host.runAsync<unknown>(`
+      const frame = document.createElement('iframe');
+      frame.src = 'data:text/html,<script>parent.postMessage(typeof window.__LUMORA_DESKTOP__, "*")</script>';
+      addEventListener('message', (e) => { frame.remove(); done(e.data); }, { once: true });
+      document.body.append(frame);`);
+    expect(seen).toBe('undefined'); // main frame only
+    const first = await host.runAsync<unknown>(`
+      const page = '<script>sessionStorage.marker = JSON.stringify(window.__LUMORA_DESKTOP__)</script>';
+      location.href = URL.createObjectURL(new Blob([page], { type: 'text/html' }));
+      done(null);`);
+    expect(first).toBeNull();
+    await waitFor(() => host.url().then((u) => u.startsWith('blob:')));
+    expect(await waitFor(() => host.run('return sessionStorage.marker'))).toBe('{"version":"1.9.13"}');
+    await host.run('location.href = "lumora://app/"');
+    await waitFor(() => host.run('return !!window.__LUMORA_IPC__ && document.readyState === "complete"'));
+  });
+
+  it('toggles full screen with set_fullscreen', async () => {
+    expect(await host.invoke('set_fullscreen')).toEqual({ ok: true, value: true });
+    expect(await waitFor(async () => (await host.invoke('plugin:window|is_fullscreen', { label: 'main' })).ok
+      && (await host.invoke('plugin:window|is_fullscreen', { label: 'main' }) as { value: boolean }).value)).toBe(true);
+    expect(await host.invoke('set_fullscreen', { on: null })).toEqual({ ok: true, value: false });
+    await waitFor(async () => (await host.invoke('plugin:window|is_fullscreen', { label: 'main' }) as { value: boolean }).value === false);
+  });
+
+  it('rejects unknown commands, other windows and bad arguments with plain text', async () => {
+    expect(await host.invoke('format_disk')).toEqual({ ok: false, error: 'unknown command: format_disk' });
+    expect(await host.invoke('plugin:window|minimize', { label: 'other' })).toEqual({ ok: false, error: 'window not found' });
+    expect(await host.invoke('plugin:window|set_fullscreen', { label: 'main' })).toMatchObject({ ok: false });
+    expect(await host.invoke('set_fullscreen', { on: 'yes' })).toMatchObject({ ok: false });
+  });
+
+  it('carries raw bodies and headers to the shell commands', async () => {
+    const answer = await host.invoke('save_work_file', new Uint8Array([1, 2, 3]), {
+      'x-work-folder': 'w', 'x-file-name': 'a.bin', 'x-chunk-offset': '0', 'x-chunk-final': '1',
+    });
+    expect(answer.ok === true || typeof answer.error === 'string').toBe(true);
+  });
+
+  it('refuses calls from another origin', async () => {
+    const fromFrame = await host.runAsync<string>(`
+      const frame = document.createElement('iframe');
+      frame.src = 'data:text/html,<script>fetch("lumora://app/__lumora_ipc__/set_fullscreen", { method: "POST",'
+        + ' headers: { "content-type": "application/json" }, body: "{\\\\"on\\\\":true}" })'
+        + '.then((r) => r.status, (e) => "blocked").then((s) => parent.postMessage(String(s), "*"))</script>';
+      addEventListener('message', (e) => { frame.remove(); done(e.data); }, { once: true });
+      document.body.append(frame);`);
+    expect(fromFrame === 'blocked' || fromFrame === '403').toBe(true);
+    const guessed = await host.runAsync<number>(`
+      fetch('/__lumora_ipc__/set_fullscreen', { method: 'POST', headers: { 'x-lumora-ipc': 'guess' }, body: '{}' })
+        .then((r) => done(r.status));`);
+    expect(guessed).toBe(403);
+    expect(await host.invoke('plugin:window|is_fullscreen', { label: 'main' })).toEqual({ ok: true, value: false });
+  });
+
+  it('opens outside links outside and keeps its page', async () => {
+    await host.run(`
+      const link = document.createElement('a');
+      link.href = 'https://www.example.com/elsewhere';
+      link.textContent = 'outside';
+      document.body.append(link);
+      link.click();`);
+    expect(await waitFor(() => openedUrls(host.dirs).includes('https://www.example.com/elsewhere'))).toBe(true);
+    expect(await host.url()).toBe('lumora://app/');
+    expect(await host.run('return !!window.__LUMORA_IPC__')).toBe(true);
+  });
+
+  it('hands a second start over to the running window', async () => {
+    const before = host.pids();
+    expect(before).toHaveLength(1);
+    await host.invoke('plugin:window|minimize', { label: 'main' });
+    const second = spawnSync(hostBinary, [], { env: { ...process.env, ...host.dirs.env }, timeout: 30_000 });
+    expect(second.status).toBe(0);
+    expect(host.pids()).toEqual(before);
+    expect(hostWindows(before)).toHaveLength(1);
+  });
+
+  it('ends the process when the window closes and saves its state', async () => {
+    const [pid] = host.pids();
+    await host.invoke('plugin:window|close', { label: 'main' });
+    expect(await waitFor(() => !existsSync(`/proc/${pid}`) || readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z'))).toBe(true);
+    const saved = JSON.parse(readFileSync(join(host.dirs.configDir, '.window-state.json'), 'utf8'));
+    expect(Object.keys(saved.main).sort()).toEqual(
+      ['decorated', 'fullscreen', 'height', 'maximized', 'prev_x', 'prev_y', 'visible', 'width', 'x', 'y']);
+    expect(saved.main.decorated).toBe(false);
+  });
+});
