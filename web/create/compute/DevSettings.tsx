@@ -1,5 +1,6 @@
 // Development pages only: choose the service source and type any address.
 import { useEffect, useState, type FormEvent } from 'react';
+import { EXAMPLE_SERVICE_ADDRESS } from '../../service/build-settings';
 import { useStore } from '../store';
 import {
   SERVICE_SOURCES,
@@ -39,7 +40,7 @@ export function DevSettings({ developing }: { developing: boolean }) {
       <section aria-label="本地开发设置">
         <div className="dev-head">
           <h3>开发服务</h3>
-          <span style={{ color: colour }}>{connection.health === 'ok' ? connection.device || '未连接' : '未连接'}</span>
+          <span style={{ color: colour }}>{(connection.health === 'ok' && connection.device) || '未连接'}</span>
         </div>
         <div className="source-cards" role="radiogroup" aria-label="服务来源">
           {SOURCES.map((source) => (
@@ -62,7 +63,7 @@ export function DevSettings({ developing }: { developing: boolean }) {
             id="dev-service-address"
             value={typed}
             onChange={(e) => setTyped(e.target.value)}
-            placeholder={connection.source === 'local' ? 'https://你的服务地址' : SERVICE_SOURCES.beam.address}
+            placeholder={connection.source === 'local' ? 'https://你的服务地址' : EXAMPLE_SERVICE_ADDRESS}
             disabled={developing}
           />
           <button type="submit" disabled={developing}>
