@@ -127,6 +127,19 @@ describe('studio stage in Chromium', () => {
     await page.getByRole('button', { name: '清除勾选' }).click();
   });
 
+  it('hands the live preview back to the last ticked move, then to 自由', async () => {
+    const tag = (id: string) => page.locator(`[data-move="${id}"]`);
+    await tag('orbit').click();
+    await tag('push').click();
+    await expect.poll(() => tag('push').getAttribute('data-live')).toBe('true');
+    await tag('push').click();
+    await expect.poll(() => tag('orbit').getAttribute('data-live')).toBe('true');
+    expect(await page.locator('.rig-hint').first().innerText()).toBe('已勾选：环绕');
+    await tag('orbit').click();
+    await expect.poll(() => page.getByRole('button', { name: '自由', exact: true }).getAttribute('data-active')).toBe('true');
+    expect(await tag('orbit').getAttribute('aria-pressed')).toBe('false');
+  });
+
   it('removes the last two chips on Backspace pressed twice', async () => {
     for (const name of ['环绕', '缓推', '横移']) await page.getByRole('button', { name }).click();
     await page.getByRole('button', { name: /加入序列/ }).click();
