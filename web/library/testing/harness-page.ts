@@ -16,9 +16,15 @@ let bundle: Promise<Bundle> | undefined;
 
 async function buildHarness(): Promise<Bundle> {
   const { build } = await import('vite');
+  const { default: react } = await import('@vitejs/plugin-react');
+  // the JSX transform follows NODE_ENV, which the test runner sets to "test"
+  const testEnv = process.env.NODE_ENV;
+  process.env.NODE_ENV = 'production';
   const output = await build({
     configFile: false,
     logLevel: 'silent',
+    mode: 'production',
+    plugins: [react()],
     root: resolve(__dirname, '../..'),
     define: { 'process.env.NODE_ENV': '"production"' },
     build: {
@@ -29,6 +35,7 @@ async function buildHarness(): Promise<Bundle> {
       rollupOptions: { output: { inlineDynamicImports: true } },
     },
   });
+  process.env.NODE_ENV = testEnv;
   const files = (Array.isArray(output) ? output : [output]).flatMap((r) => ('output' in r ? r.output : []));
   const entry = files.find((f) => f.type === 'chunk' && f.isEntry);
   const css = files.filter((f) => f.type === 'asset' && f.fileName.endsWith('.css')).map((f) => (f.type === 'asset' ? String(f.source) : ''));
