@@ -8,6 +8,7 @@ BUILD=${BUILD:-build}
 results="$BUILD/test-results"
 rm -rf "$results" && mkdir -p "$results"
 export PATH="$PWD/node_modules/.bin:$PATH"
+export NODE_OPTIONS="--require $PWD/scripts/node-polyfills.cjs ${NODE_OPTIONS:-}"
 
 source scripts/display.sh
 ensure_display
