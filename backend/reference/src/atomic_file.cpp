@@ -8,15 +8,26 @@
 
 namespace lumora {
 
-void write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
+void write_file_atomically(const std::filesystem::path& path,
+                           const std::function<void(std::ostream&)>& write) {
   // A unique temporary name, so concurrent writers of one file never share it.
   const std::filesystem::path tmp = path.string() + "." + random_hex(4) + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + tmp.string());
+    write(out);
+    out.flush();
+    if (!out) {
+      std::filesystem::remove(tmp);
+      throw std::runtime_error("cannot write " + tmp.string());
+    }
   }
   std::filesystem::rename(tmp, path);
+}
+
+void write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
+  write_file_atomically(path, [&bytes](std::ostream& out) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  });
 }
 
 std::string read_file(const std::filesystem::path& path) {

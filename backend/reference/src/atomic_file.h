@@ -3,11 +3,16 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 
 namespace lumora {
 
 void write_file_atomically(const std::filesystem::path& path, const std::string& bytes);
+// Same, with the content streamed by `write`.
+void write_file_atomically(const std::filesystem::path& path,
+                           const std::function<void(std::ostream&)>& write);
 std::string read_file(const std::filesystem::path& path);
 
 }  // namespace lumora

@@ -144,37 +144,41 @@ void domain_transform_filter(std::vector<float>& values, const Image& guide,
                              double spatial, double range, int iterations) {
   const int w = guide.width, h = guide.height;
   const double ratio = spatial / range;
+  // Colour distance to the previous sample along x and along y (0..765).
   auto step = [&](size_t a, size_t b) {
-    float d = 0;
+    int d = 0;
     for (int c = 0; c < 3; ++c) d += std::abs(guide.rgb[3 * a + c] - guide.rgb[3 * b + c]);
-    return static_cast<float>(1.0 + ratio * d / 255.0);
+    return static_cast<uint16_t>(d);
   };
-  std::vector<float> dx(values.size(), 1.f), dy(values.size(), 1.f);
+  std::vector<uint16_t> dx(values.size(), 0), dy(values.size(), 0);
   for (int y = 0; y < h; ++y) {
     for (int x = 1; x < w; ++x) dx[size_t(y) * w + x] = step(size_t(y) * w + x, size_t(y) * w + x - 1);
   }
   for (int y = 1; y < h; ++y) {
     for (int x = 0; x < w; ++x) dy[size_t(y) * w + x] = step(size_t(y) * w + x, size_t(y - 1) * w + x);
   }
-  std::vector<float> weight(values.size());
+  // Feedback weight a^(1 + ratio·distance), tabulated per iteration.
+  std::vector<float> weight_of(766);
   // One recursive pass forth and back along lines of `n` samples.
-  auto run = [&](const std::vector<float>& dist, size_t start, size_t stride, int n, double a) {
+  auto run = [&](const std::vector<uint16_t>& dist, size_t start, size_t stride, int n) {
     for (int i = 1; i < n; ++i) {
       const size_t at = start + size_t(i) * stride;
-      weight[at] = static_cast<float>(std::pow(a, dist[at]));
-      values[at] += weight[at] * (values[at - stride] - values[at]);
+      values[at] += weight_of[dist[at]] * (values[at - stride] - values[at]);
     }
     for (int i = n - 2; i >= 0; --i) {
       const size_t at = start + size_t(i) * stride;
-      values[at] += weight[at + stride] * (values[at + stride] - values[at]);
+      values[at] += weight_of[dist[at + stride]] * (values[at + stride] - values[at]);
     }
   };
   for (int k = 0; k < iterations; ++k) {
     const double sigma = spatial * std::sqrt(3.0) * std::pow(2.0, iterations - k - 1) /
                          std::sqrt(std::pow(4.0, iterations) - 1);
     const double a = std::exp(-std::sqrt(2.0) / sigma);
-    for (int y = 0; y < h; ++y) run(dx, size_t(y) * w, 1, w, a);
-    for (int x = 0; x < w; ++x) run(dy, x, w, h, a);
+    for (size_t d = 0; d < weight_of.size(); ++d) {
+      weight_of[d] = static_cast<float>(std::pow(a, 1.0 + ratio * d / 255.0));
+    }
+    for (int y = 0; y < h; ++y) run(dx, size_t(y) * w, 1, w);
+    for (int x = 0; x < w; ++x) run(dy, x, w, h);
   }
 }
 

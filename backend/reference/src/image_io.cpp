@@ -66,7 +66,8 @@ std::string_view find_webp_exif(std::string_view webp) {
   return {};
 }
 
-// Picks the turbojpeg scaling that keeps the long side at least `target`.
+// Picks the smallest turbojpeg scaling whose long side still reaches 95 % of
+// `target` (a slightly smaller working image beats decoding twice the pixels).
 tjscalingfactor jpeg_scale(int width, int height, int target) {
   tjscalingfactor best{1, 1};
   if (target <= 0) return best;
@@ -76,7 +77,7 @@ tjscalingfactor jpeg_scale(int width, int height, int target) {
   for (int i = 0; i < count; ++i) {
     const auto f = factors[i];
     const int scaled = TJSCALED(long_side, f);
-    if (f.num <= f.denom && scaled >= target && scaled < TJSCALED(long_side, best)) {
+    if (f.num <= f.denom && scaled * 20 >= target * 19 && scaled < TJSCALED(long_side, best)) {
       best = f;
     }
   }

@@ -32,9 +32,11 @@ SceneFiles develop(const fs::path& job_dir, const std::string& source, double fo
   report("正在写入场景文件");
   const std::string stem = "scene_" + random_hex(16);
   SceneFiles files{stem + ".ply", stem + ".splat", stem + "_mobile.splat"};
-  write_file_atomically(job_dir / files.ply, ply_bytes(splats));
-  write_file_atomically(job_dir / files.viewer, splat_bytes(splats));
-  write_file_atomically(job_dir / files.mobile, splat_bytes(preview_splats(splats)));
+  write_file_atomically(job_dir / files.ply, [&](std::ostream& out) { write_ply(out, splats); });
+  write_file_atomically(job_dir / files.viewer,
+                        [&](std::ostream& out) { write_splat(out, splats); });
+  write_file_atomically(job_dir / files.mobile,
+                        [&](std::ostream& out) { write_splat(out, preview_splats(splats)); });
   return files;
 }
 

@@ -9,8 +9,25 @@ namespace {
 
 constexpr float kPreviewEnlarge = 2.0f;
 
-void put_floats(std::string& out, std::initializer_list<float> values) {
-  for (float v : values) out.append(reinterpret_cast<const char*>(&v), sizeof v);
+// Copies `values` to `at` and returns the position after them.
+char* put_floats(char* at, std::initializer_list<float> values) {
+  for (float v : values) {
+    std::memcpy(at, &v, sizeof v);
+    at += sizeof v;
+  }
+  return at;
+}
+
+// Streams fixed-size records through one reused buffer.
+template <size_t kRecord, typename Encode>
+void write_records(std::ostream& out, const std::vector<Splat>& splats, Encode encode) {
+  constexpr size_t kBatch = 4096;
+  std::vector<char> buffer(kBatch * kRecord);
+  for (size_t first = 0; first < splats.size(); first += kBatch) {
+    const size_t count = std::min(kBatch, splats.size() - first);
+    for (size_t i = 0; i < count; ++i) encode(splats[first + i], buffer.data() + i * kRecord);
+    out.write(buffer.data(), static_cast<std::streamsize>(count * kRecord));
+  }
 }
 
 uint8_t quaternion_byte(float q) {
@@ -19,8 +36,8 @@ uint8_t quaternion_byte(float q) {
 
 }  // namespace
 
-std::string ply_bytes(const std::vector<Splat>& splats) {
-  std::string out =
+void write_ply(std::ostream& out, const std::vector<Splat>& splats) {
+  out <<
       "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(splats.size()) +
       "\nproperty float x\nproperty float y\nproperty float z\n"
       "property float f_dc_0\nproperty float f_dc_1\nproperty float f_dc_2\n"
@@ -28,24 +45,20 @@ std::string ply_bytes(const std::vector<Splat>& splats) {
       "property float scale_0\nproperty float scale_1\nproperty float scale_2\n"
       "property float rot_0\nproperty float rot_1\nproperty float rot_2\nproperty float rot_3\n"
       "end_header\n";
-  out.reserve(out.size() + splats.size() * 14 * sizeof(float));
-  for (const auto& s : splats) {
+  write_records<14 * sizeof(float)>(out, splats, [](const Splat& s, char* at) {
     const float alpha = std::clamp(s.opacity, 1e-4f, 1.f - 1e-4f);
-    put_floats(out, {s.position[0], s.position[1], s.position[2],
+    put_floats(at, {s.position[0], s.position[1], s.position[2],
                      (s.color[0] / 255.f - 0.5f) / kShC0, (s.color[1] / 255.f - 0.5f) / kShC0,
                      (s.color[2] / 255.f - 0.5f) / kShC0, std::log(alpha / (1.f - alpha)),
                      std::log(s.scale[0]), std::log(s.scale[1]), std::log(s.scale[2]),
                      s.rotation[0], s.rotation[1], s.rotation[2], s.rotation[3]});
-  }
-  return out;
+  });
 }
 
-std::string splat_bytes(const std::vector<Splat>& splats) {
-  std::string out;
-  out.reserve(splats.size() * 32);
-  for (const auto& s : splats) {
-    put_floats(out, {s.position[0], s.position[1], s.position[2], s.scale[0], s.scale[1],
-                     s.scale[2]});
+void write_splat(std::ostream& out, const std::vector<Splat>& splats) {
+  write_records<32>(out, splats, [](const Splat& s, char* at) {
+    at = put_floats(at, {s.position[0], s.position[1], s.position[2], s.scale[0], s.scale[1],
+                         s.scale[2]});
     const uint8_t tail[8] = {s.color[0],
                              s.color[1],
                              s.color[2],
@@ -54,9 +67,8 @@ std::string splat_bytes(const std::vector<Splat>& splats) {
                              quaternion_byte(s.rotation[1]),
                              quaternion_byte(s.rotation[2]),
                              quaternion_byte(s.rotation[3])};
-    out.append(reinterpret_cast<const char*>(tail), sizeof tail);
-  }
-  return out;
+    std::memcpy(at, tail, sizeof tail);
+  });
 }
 
 std::vector<Splat> preview_splats(const std::vector<Splat>& splats) {

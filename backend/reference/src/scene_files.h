@@ -2,6 +2,7 @@
 // scene and its light preview.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,11 @@ namespace lumora {
 
 // Binary little-endian PLY with x y z, f_dc_0..2 (SH DC colour), opacity
 // (logit), scale_0..2 (log), rot_0..3 (w x y z).
-std::string ply_bytes(const std::vector<Splat>& splats);
+void write_ply(std::ostream& out, const std::vector<Splat>& splats);
 
 // 32 bytes per splat: position 3×f32, scale 3×f32 (linear), RGBA u8,
 // rotation u8×4 (w x y z, q·128+128).
-std::string splat_bytes(const std::vector<Splat>& splats);
+void write_splat(std::ostream& out, const std::vector<Splat>& splats);
 
 // The light preview: the splats flagged for it, enlarged to cover the gaps.
 std::vector<Splat> preview_splats(const std::vector<Splat>& splats);

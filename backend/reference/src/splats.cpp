@@ -79,21 +79,24 @@ std::vector<Splat> emit_splats(const Image& image, const std::vector<float>& dep
   const int w = image.width, h = image.height;
   const int radius = std::max(2, std::max(w, h) / 128);
   const Farthest behind = farthest_neighbour(depth, w, h, radius);
+  size_t breaks = 0;
+  for (size_t i = 0; i < depth.size(); ++i) breaks += behind.depth[i] > depth[i] * kBreakRatio;
   std::vector<Splat> splats;
-  splats.reserve(size_t(w) * h * 5 / 4);
-  std::vector<Splat> back_layer;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const size_t i = size_t(y) * w + x;
-      const bool coarse = x % 2 == 0 && y % 2 == 0;
-      splats.push_back(make_splat(camera, x, y, depth[i], &image.rgb[3 * i], coarse));
-      if (behind.depth[i] > depth[i] * kBreakRatio) {
-        back_layer.push_back(make_splat(camera, x, y, behind.depth[i],
-                                        &image.rgb[3 * size_t(behind.source[i])], coarse));
+  splats.reserve(depth.size() + breaks);
+  for (int layer = 0; layer < 2; ++layer) {  // the front layer first, row by row
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const size_t i = size_t(y) * w + x;
+        const bool coarse = x % 2 == 0 && y % 2 == 0;
+        if (layer == 0) {
+          splats.push_back(make_splat(camera, x, y, depth[i], &image.rgb[3 * i], coarse));
+        } else if (behind.depth[i] > depth[i] * kBreakRatio) {
+          splats.push_back(make_splat(camera, x, y, behind.depth[i],
+                                      &image.rgb[3 * size_t(behind.source[i])], coarse));
+        }
       }
     }
   }
-  splats.insert(splats.end(), back_layer.begin(), back_layer.end());
   return splats;
 }
 

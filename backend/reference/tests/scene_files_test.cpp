@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "container.h"
 #include "scene_files.h"
@@ -10,6 +11,18 @@ namespace lumora {
 namespace {
 
 using testing::float_at;
+
+std::string ply_bytes(const std::vector<Splat>& splats) {
+  std::ostringstream out;
+  write_ply(out, splats);
+  return out.str();
+}
+
+std::string splat_bytes(const std::vector<Splat>& splats) {
+  std::ostringstream out;
+  write_splat(out, splats);
+  return out.str();
+}
 
 std::vector<Splat> sample_splats() {
   return {

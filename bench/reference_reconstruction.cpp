@@ -1,0 +1,63 @@
+// Reconstruction time of the reference service for one photo, stage by
+// stage, against a baseline measured in the same run (a full-size decode of
+// the same JPEG). Prints figures; asserts nothing.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "atomic_file.h"
+#include "image_io.h"
+#include "reconstruct.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s PHOTO.jpg WORK_DIR\n", argv[0]);
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  const fs::path work = argv[2];
+  fs::create_directories(work);
+  const std::string bytes = lumora::read_file(argv[1]);
+  lumora::write_file_atomically(work / "original.jpg", bytes);
+
+  auto start = Clock::now();
+  const lumora::Photo full = lumora::decode_photo(bytes, 0);
+  const double baseline = seconds_since(start);
+
+  std::vector<std::pair<std::string, Clock::time_point>> stages;
+  start = Clock::now();
+  const lumora::SceneFiles files = lumora::develop(
+      work, "original.jpg", 0, lumora::Density::Full,
+      [&](const std::string& stage) { stages.emplace_back(stage, Clock::now()); });
+  const double total = seconds_since(start);
+  const auto splats = fs::file_size(work / files.viewer) / 32;
+
+  std::printf("photo: %d x %d (%.1f MP), %zu bytes\n", full.image.width, full.image.height,
+              full.image.width * full.image.height / 1e6, bytes.size());
+  std::printf("baseline, full-size JPEG decode: %.3f s\n", baseline);
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const auto end = i + 1 < stages.size() ? stages[i + 1].second : Clock::now();
+    std::printf("  stage %-28s %.3f s\n", stages[i].first.c_str(),
+                std::chrono::duration<double>(end - stages[i].second).count());
+  }
+  std::printf("reconstruction: %.3f s for %llu splats (%.0f splats/s)\n", total,
+              static_cast<unsigned long long>(splats), splats / total);
+  std::printf("ratio to the full-size decode baseline: %.2fx\n", total / baseline);
+  std::printf("ratio to the 3 s goal: %.2f (below 1 meets it)\n", total / 3.0);
+  std::printf("files: ply %.1f MB, splat %.1f MB, mobile %.1f MB\n",
+              fs::file_size(work / files.ply) / 1e6, fs::file_size(work / files.viewer) / 1e6,
+              fs::file_size(work / files.mobile) / 1e6);
+  return 0;
+}
