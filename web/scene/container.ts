@@ -53,7 +53,7 @@ function makeYielder(signal?: AbortSignal): Yielder {
   };
 }
 
-/** Collects decoded bytes into pieces of at most 2 MiB. */
+/** Collects decoded bytes in pieces of at most 2 MiB. */
 class PieceWriter {
   readonly pieces: Uint8Array<ArrayBuffer>[] = [];
   private piece: Uint8Array<ArrayBuffer> = new Uint8Array(0);
@@ -62,14 +62,29 @@ class PieceWriter {
 
   constructor(private readonly length: number) {}
 
+  private nextPieceIfFull(): void {
+    if (this.used < this.piece.length) return;
+    this.piece = new Uint8Array(Math.min(PIECE_BYTES, this.length - this.written));
+    this.pieces.push(this.piece);
+    this.used = 0;
+  }
+
+  /** Room for `size` bytes inside the current piece, to decode into directly; null when it does not fit. */
+  reserve(size: number): Uint8Array | null {
+    this.nextPieceIfFull();
+    return this.used + size <= this.piece.length ? this.piece.subarray(this.used, this.used + size) : null;
+  }
+
+  /** Counts `size` bytes written into the room given by `reserve`. */
+  commit(size: number): void {
+    this.used += size;
+    this.written += size;
+  }
+
   write(bytes: Uint8Array): void {
     let offset = 0;
     while (offset < bytes.length) {
-      if (this.used === this.piece.length) {
-        this.piece = new Uint8Array(Math.min(PIECE_BYTES, this.length - this.written));
-        this.pieces.push(this.piece);
-        this.used = 0;
-      }
+      this.nextPieceIfFull();
       const take = Math.min(bytes.length - offset, this.piece.length - this.used);
       this.piece.set(bytes.subarray(offset, offset + take), this.used);
       this.used += take;
@@ -79,19 +94,29 @@ class PieceWriter {
   }
 }
 
-/** Decodes one block of `n` records from planes into `out`, yielding between record runs. */
+/**
+ * Decodes records [start, end) of a block of `n` records from planes into
+ * `out`, plane by plane: byte k of record t sits at k × n + t, and with the XOR
+ * transform each record is XORed with the one decoded before it.
+ */
+function decodeRecords(block: Uint8Array, n: number, xor: boolean, out: Uint8Array, start: number, end: number): void {
+  for (let k = 0; k < RECORD_BYTES; k++) {
+    let src = k * n + start;
+    let dst = start * RECORD_BYTES + k;
+    const stop = k * n + end;
+    if (xor) {
+      let value = start > 0 ? out[dst - RECORD_BYTES] : 0;
+      for (; src < stop; src++, dst += RECORD_BYTES) out[dst] = value ^= block[src];
+    } else {
+      for (; src < stop; src++, dst += RECORD_BYTES) out[dst] = block[src];
+    }
+  }
+}
+
+/** Decodes one block, pausing between runs of records. */
 async function decodeBlock(block: Uint8Array, n: number, xor: boolean, out: Uint8Array, pause: Yielder): Promise<void> {
   for (let start = 0; start < n; start += YIELD_EVERY_RECORDS) {
-    const end = Math.min(n, start + YIELD_EVERY_RECORDS);
-    for (let t = start; t < end; t++) {
-      const at = t * RECORD_BYTES;
-      if (xor && t > 0) {
-        const prev = at - RECORD_BYTES;
-        for (let k = 0; k < RECORD_BYTES; k++) out[at + k] = block[k * n + t] ^ out[prev + k];
-      } else {
-        for (let k = 0; k < RECORD_BYTES; k++) out[at + k] = block[k * n + t];
-      }
-    }
+    decodeRecords(block, n, xor, out, start, Math.min(n, start + YIELD_EVERY_RECORDS));
     await pause();
   }
 }
@@ -120,8 +145,10 @@ async function decodeStream(blob: Blob, header: ContainerHeader, pause: Yielder)
         offset += take;
         if (filled < blockLength) break;
         const n = blockLength / RECORD_BYTES;
-        await decodeBlock(block, n, transform === 2, decoded, pause);
-        writer.write(decoded.subarray(0, blockLength));
+        const room = writer.reserve(blockLength);
+        await decodeBlock(block, n, transform === 2, room ?? decoded, pause);
+        if (room) writer.commit(blockLength);
+        else writer.write(decoded.subarray(0, blockLength));
         filled = 0;
         blockLength = Math.min(fullBlock, length - writer.written);
         await pause();

@@ -1,0 +1,91 @@
+// Scene download and container unpacking in Chromium, as ratios to plain
+// baselines measured in the same page. Run by hand:
+//   npx vitest run --config bench/scene-bench.config.ts
+import { afterAll, beforeAll, it } from 'vitest';
+import { openHarnessPage, type HarnessPage } from '../web/testing/service-page';
+import { packContainer } from '../web/scene/test-fixtures';
+
+const RECORDS = 3_276_800; // 100 MiB of 32-byte records
+const ROUNDS = 3;
+
+/** Splat-like records: smooth positions and scales, varied colours and rotations. */
+function sceneRecords(): Uint8Array {
+  const bytes = new Uint8Array(RECORDS * 32);
+  const view = new DataView(bytes.buffer);
+  let seed = 99;
+  const next = () => (seed = (Math.imul(seed, 1_664_525) + 1_013_904_223) >>> 0);
+  for (let i = 0; i < RECORDS; i++) {
+    const at = i * 32;
+    const u = (i % 2048) / 2048;
+    const v = Math.floor(i / 2048) / 1600;
+    view.setFloat32(at, u * 4 - 2, true);
+    view.setFloat32(at + 4, v * 3 - 1.5, true);
+    view.setFloat32(at + 8, 2 + Math.sin(u * 9) * Math.cos(v * 7), true);
+    for (let k = 0; k < 3; k++) view.setFloat32(at + 12 + k * 4, 0.004 + (next() % 64) / 16_000, true);
+    view.setUint32(at + 24, next(), true);
+    view.setUint32(at + 28, 0x80808080 ^ (next() & 0x0f0f0f0f), true);
+  }
+  return bytes;
+}
+
+let harness: HarnessPage;
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+beforeAll(async () => {
+  harness = await openHarnessPage();
+  const plain = sceneRecords();
+  harness.origin.addFile('/bench/scene.lmsgz', packContainer(plain, 4096, 2));
+  harness.origin.addFile('/bench/scene.splat', plain);
+});
+afterAll(() => harness?.close());
+
+it('container unpacking compared with a plain gunzip of the same payload', async () => {
+  const times = await harness.page.evaluate(async (rounds) => {
+    const blob = await (await fetch('/bench/scene.lmsgz')).blob();
+    const drain = async (stream: ReadableStream<Uint8Array>) => {
+      const reader = stream.getReader();
+      for (let r = await reader.read(); !r.done; r = await reader.read());
+    };
+    const gunzip: number[] = [];
+    const gunzipToBlob: number[] = [];
+    const unpack: number[] = [];
+    for (let i = 0; i < rounds; i++) {
+      let t = performance.now();
+      await drain(blob.slice(20).stream().pipeThrough(new DecompressionStream('gzip')));
+      gunzip.push(performance.now() - t);
+      t = performance.now();
+      await new Response(blob.slice(20).stream().pipeThrough(new DecompressionStream('gzip'))).blob();
+      gunzipToBlob.push(performance.now() - t);
+      t = performance.now();
+      await window.lumora.scene.unpackSceneContainer(blob);
+      unpack.push(performance.now() - t);
+    }
+    return { gunzip, gunzipToBlob, unpack, size: blob.size };
+  }, ROUNDS);
+  const mb = (RECORDS * 32) / 1e6;
+  const [g, b, u] = [median(times.gunzip), median(times.gunzipToBlob), median(times.unpack)];
+  const rate = (ms: number) => `${(mb / (ms / 1000)).toFixed(1)} MB/s`;
+  console.log(
+    `container unpack (${(times.size / 1e6).toFixed(1)} MB container): ${rate(u)}; plain gunzip ${rate(g)} → ratio ${(g / u).toFixed(2)} (goal ≥ 0.7); ` +
+      `gunzip into a blob ${rate(b)} → ratio ${(b / u).toFixed(2)}`,
+  );
+});
+
+it('downloading a 100 MiB scene compared with one plain fetch', async () => {
+  const times = await harness.page.evaluate(async (rounds) => {
+    const plain: number[] = [];
+    const routine: number[] = [];
+    for (let i = 0; i < rounds; i++) {
+      let t = performance.now();
+      await (await fetch('/bench/scene.splat', { cache: 'no-store' })).blob();
+      plain.push(performance.now() - t);
+      t = performance.now();
+      await window.lumora.scene.downloadScene(`${location.origin}/bench/scene.splat?round=${i}`);
+      routine.push(performance.now() - t);
+    }
+    return { plain, routine };
+  }, ROUNDS);
+  const mb = (RECORDS * 32) / 1e6;
+  const [p, r] = [median(times.plain), median(times.routine)];
+  console.log(`scene download: ${(mb / (r / 1000)).toFixed(1)} MB/s vs plain fetch ${(mb / (p / 1000)).toFixed(1)} MB/s → ratio ${(p / r).toFixed(2)} (goal ≥ 0.8)`);
+});
