@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 #include <png.h>
 #include <webp/encode.h>
 #include <zlib.h>
@@ -71,6 +72,36 @@ std::string webp_of(const Image& img) {
   return out;
 }
 
+// HEIC through libheif's HEVC encoder; empty when the machine has none.
+std::string heic_of(const Image& img) {
+  if (!heif_have_encoder_for_format(heif_compression_HEVC)) return {};
+  heif_context* ctx = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder);
+  heif_encoder_set_lossy_quality(encoder, 90);
+  heif_image* image = nullptr;
+  heif_image_create(img.width, img.height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+  heif_image_add_plane(image, heif_channel_interleaved, img.width, img.height, 8);
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  for (int y = 0; y < img.height; ++y) {
+    std::copy_n(&img.rgb[size_t(y) * img.width * 3], img.width * 3, plane + size_t(y) * stride);
+  }
+  heif_context_encode_image(ctx, image, encoder, nullptr, nullptr);
+  heif_writer writer{};
+  writer.writer_api_version = 1;
+  writer.write = [](heif_context*, const void* data, size_t size, void* out) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+  };
+  std::string out;
+  heif_context_write(ctx, &writer, &out);
+  heif_image_release(image);
+  heif_encoder_release(encoder);
+  heif_context_free(ctx);
+  return out;
+}
+
 // 2 × 3 image whose pixel (x, y) has red = 10·x + y.
 Image labelled() {
   Image img{2, 3, std::vector<uint8_t>(18, 0)};
@@ -133,6 +164,16 @@ TEST(Decode, EveryFormatWithOrientationAndFocal) {
   EXPECT_EQ(webp.format, ImageFormat::Webp);
   EXPECT_EQ(webp.image.width, 30);  // shrunk to the long side asked for
   EXPECT_EQ(webp.image.height, 20);
+}
+
+TEST(Decode, Heic) {
+  const std::string heic = heic_of(testing::gradient_image(64, 48));
+  if (heic.empty()) GTEST_SKIP() << "no HEVC encoder to make a sample";
+  const Photo photo = decode_photo(heic, 0);
+  EXPECT_EQ(photo.format, ImageFormat::Heic);
+  EXPECT_EQ(photo.image.width, 64);
+  EXPECT_EQ(photo.image.height, 48);
+  EXPECT_THROW(decode_photo(heic.substr(0, heic.size() / 2), 0), ImageError);
 }
 
 TEST(Decode, RefusesWhatIsNotAWholeImage) {
