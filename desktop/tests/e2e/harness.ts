@@ -141,7 +141,7 @@ export class HostSession {
     };
     const created = await command(base, 'POST', '/session', { capabilities: { alwaysMatch: capabilities } });
     const host = new HostSession(dirs, driver, base, (created as { sessionId: string }).sessionId);
-    await waitFor(() => host.run<boolean>('return document.readyState === "complete"'));
+    await waitFor(() => host.run<boolean>('return document.readyState === "complete"'), 600, 100);
     return host;
   }
 
@@ -174,6 +174,12 @@ export class HostSession {
   /** Current URL of the main view. */
   url(): Promise<string> {
     return this.call('GET', '/url') as Promise<string>;
+  }
+
+  /** A read-only window query, e.g. "is_fullscreen"; null when it fails. */
+  async windowQuery(name: string): Promise<unknown> {
+    const answer = await this.invoke(`plugin:window|${name}`, { label: 'main' });
+    return answer.ok ? answer.value : null;
   }
 
   pids(): number[] {

@@ -21,8 +21,10 @@ describe('desktop host', () => {
     expect(await host.url()).toBe('lumora://app/');
     expect(await host.run('return document.title')).toBe('Lumora');
     expect(await host.run('return document.body.innerText')).toContain('Lumora');
-    const file = host.screenshot(join(host.dirs.root, 'window.png'));
-    expect(colourCount(file)).toBeGreaterThan(8);
+    // Painting can trail the load on a busy machine: look until the page shows.
+    const file = join(host.dirs.root, 'window.png');
+    const colours = await waitFor(() => colourCount(host.screenshot(file)) > 8 && colourCount(file), 60, 500);
+    expect(colours).toBeGreaterThan(8);
   });
 
   it('defines the marker before the first script of a page', async () => {
@@ -47,10 +49,9 @@ describe('desktop host', () => {
 
   it('toggles full screen with set_fullscreen', async () => {
     expect(await host.invoke('set_fullscreen')).toEqual({ ok: true, value: true });
-    expect(await waitFor(async () => (await host.invoke('plugin:window|is_fullscreen', { label: 'main' })).ok
-      && (await host.invoke('plugin:window|is_fullscreen', { label: 'main' }) as { value: boolean }).value)).toBe(true);
+    expect(await waitFor(async () => (await host.windowQuery('is_fullscreen')) === true)).toBe(true);
     expect(await host.invoke('set_fullscreen', { on: null })).toEqual({ ok: true, value: false });
-    await waitFor(async () => (await host.invoke('plugin:window|is_fullscreen', { label: 'main' }) as { value: boolean }).value === false);
+    expect(await waitFor(async () => (await host.windowQuery('is_fullscreen')) === false)).toBe(true);
   });
 
   it('rejects unknown commands, other windows and bad arguments with plain text', async () => {
@@ -80,7 +81,7 @@ describe('desktop host', () => {
       fetch('/__lumora_ipc__/set_fullscreen', { method: 'POST', headers: { 'x-lumora-ipc': 'guess' }, body: '{}' })
         .then((r) => done(r.status));`);
     expect(guessed).toBe(403);
-    expect(await host.invoke('plugin:window|is_fullscreen', { label: 'main' })).toEqual({ ok: true, value: false });
+    expect(await host.windowQuery('is_fullscreen')).toBe(false);
   });
 
   it('opens outside links outside and keeps its page', async () => {
@@ -107,7 +108,8 @@ describe('desktop host', () => {
 
   it('ends the process when the window closes and saves its state', async () => {
     const [pid] = host.pids();
-    await host.invoke('plugin:window|close', { label: 'main' });
+    // The page goes away with the window, so the call is not awaited.
+    await host.run(`window.__LUMORA_IPC__.invoke('plugin:window|close', { label: 'main' })`);
     expect(await waitFor(() => !existsSync(`/proc/${pid}`) || readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z'))).toBe(true);
     const saved = JSON.parse(readFileSync(join(host.dirs.configDir, '.window-state.json'), 'utf8'));
     expect(Object.keys(saved.main).sort()).toEqual(
