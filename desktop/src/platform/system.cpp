@@ -20,9 +20,13 @@ bool is_drive_path(std::string_view p) {
 
 // "C:\Users\me" -> <root>/C:/Users/me; separators may be either slash.
 fs::path resolve_windows(const fs::path& root, std::string_view p) {
-  fs::path out = is_drive_path(p) ? root / std::string(p.substr(0, 2)) : fs::path();
-  if (is_drive_path(p)) p.remove_prefix(2);
-  else if (!p.empty() && (p[0] == '\\' || p[0] == '/')) out = root.empty() ? fs::path("/") : root;
+  fs::path out;
+  if (is_drive_path(p)) {
+    out = root / std::string(p.substr(0, 2));
+    p.remove_prefix(2);
+  } else if (!p.empty() && (p[0] == '\\' || p[0] == '/')) {
+    out = root.empty() ? fs::path("/") : root;
+  }
   std::string part;
   for (char c : std::string(p) + "\\") {
     if (c == '\\' || c == '/') {
