@@ -32,23 +32,33 @@ Planes colour_planes(const Image& img) {
   return p;
 }
 
-// Separable minimum over a (2r+1)² window.
-void min_filter(std::vector<float>& v, int w, int h, int r) {
-  std::vector<float> tmp(v.size());
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      float m = v[size_t(y) * w + x];
-      for (int k = std::max(0, x - r); k <= std::min(w - 1, x + r); ++k) m = std::min(m, v[size_t(y) * w + k]);
-      tmp[size_t(y) * w + x] = m;
+// Dark channel at a coarse scale: the minimum colour channel over blocks of
+// `block` pixels, then over the 3 × 3 neighbouring blocks, so that small
+// bright details (text, highlights) do not read as haze.
+std::vector<float> coarse_dark_channel(const Planes& p, int block) {
+  const int cw = (p.w + block - 1) / block, ch = (p.h + block - 1) / block;
+  std::vector<float> blocks(size_t(cw) * ch, 1.f);
+  for (int y = 0; y < p.h; ++y) {
+    for (int x = 0; x < p.w; ++x) {
+      float& m = blocks[size_t(y / block) * cw + x / block];
+      m = std::min(m, p.darkness[size_t(y) * p.w + x]);
     }
   }
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      float m = tmp[size_t(y) * w + x];
-      for (int k = std::max(0, y - r); k <= std::min(h - 1, y + r); ++k) m = std::min(m, tmp[size_t(k) * w + x]);
-      v[size_t(y) * w + x] = m;
+  std::vector<float> out(p.darkness.size());
+  for (int y = 0; y < p.h; ++y) {
+    const int by = y / block;
+    for (int x = 0; x < p.w; ++x) {
+      const int bx = x / block;
+      float m = 1.f;
+      for (int j = std::max(0, by - 1); j <= std::min(ch - 1, by + 1); ++j) {
+        for (int i = std::max(0, bx - 1); i <= std::min(cw - 1, bx + 1); ++i) {
+          m = std::min(m, blocks[size_t(j) * cw + i]);
+        }
+      }
+      out[size_t(y) * p.w + x] = m;
     }
   }
+  return out;
 }
 
 // Box blur through running sums, radius r, clamped at the borders.
@@ -111,8 +121,7 @@ float median_of_centre(const std::vector<float>& v, int w, int h) {
 // Farness cue per pixel, 0 near .. 1 far, before edge-aware refinement.
 std::vector<float> farness_cue(const Planes& p) {
   const int long_side = std::max(p.w, p.h);
-  std::vector<float> haze = p.darkness;
-  min_filter(haze, p.w, p.h, std::max(1, long_side / 150));
+  std::vector<float> haze = coarse_dark_channel(p, std::max(1, long_side / 64));
   normalise(haze);
   std::vector<float> detail = local_detail(p, std::max(1, long_side / 100));
   normalise(detail);
@@ -130,8 +139,8 @@ std::vector<float> farness_cue(const Planes& p) {
                                             (1.f - detail[i]) *
                                             std::max(p.blueness[i] * 2.f, 1.f - p.saturation[i])
                                       : 0.f;
-      far[i] = 0.40f * position + 0.20f * haze[i] + 0.20f * (1.f - detail[i]) +
-               0.10f * off_centre + 0.10f * (1.f - p.saturation[i]) + 0.6f * sky;
+      far[i] = 0.40f * position + 0.20f * haze[i] + 0.15f * (1.f - detail[i]) +
+               0.10f * off_centre + 0.15f * (1.f - p.saturation[i]) + 0.6f * sky;
     }
   }
   normalise(far);
