@@ -32,7 +32,7 @@ export interface SeenRequest {
   at: number;
 }
 
-export type RouteHandler = (req: IncomingMessage, res: ServerResponse, body: Buffer) => void | Promise<void>;
+export type RouteHandler = (req: IncomingMessage, res: ServerResponse, body: Buffer) => unknown;
 
 export const CORS_HEADERS = {
   'Access-Control-Allow-Origin': '*',

@@ -50,9 +50,9 @@ export function buildTiff(spec: ExifSpec): Uint8Array {
   const u32 = (n: number) => (little ? [n & 0xff, (n >> 8) & 0xff, (n >> 16) & 0xff, n >>> 24] : [n >>> 24, (n >> 16) & 0xff, (n >> 8) & 0xff, n & 0xff]);
   out.push(...(little ? [0x49, 0x49] : [0x4d, 0x4d]), ...u16(42), ...u32(8));
 
-  const writeIfd = (tags: Record<number, TagValue>, pointers: Record<number, () => number>) => {
+  const writeIfd = (tags: Record<number, TagValue>, pointers: number[]) => {
     const entries = Object.entries(tags).map(([tag, value]) => ({ tag: Number(tag), ...encodeValue(value, little) }));
-    for (const tag of Object.keys(pointers)) entries.push({ tag: Number(tag), type: TYPE.long, count: 1, bytes: new Uint8Array(4) });
+    for (const tag of pointers) entries.push({ tag, type: TYPE.long, count: 1, bytes: new Uint8Array(4) });
     entries.sort((a, b) => a.tag - b.tag);
     const start = out.length;
     let extra = start + 2 + entries.length * 12 + 4;
@@ -61,7 +61,7 @@ export function buildTiff(spec: ExifSpec): Uint8Array {
     out.push(...u16(entries.length));
     for (const entry of entries) {
       out.push(...u16(entry.tag), ...u16(entry.type), ...u32(entry.count));
-      if (pointers[entry.tag]) {
+      if (pointers.includes(entry.tag)) {
         pointerSlots.push([out.length, entry.tag]);
         out.push(0, 0, 0, 0);
       } else if (entry.bytes.length <= 4) {
@@ -77,14 +77,11 @@ export function buildTiff(spec: ExifSpec): Uint8Array {
     return pointerSlots;
   };
 
-  const slots = writeIfd(spec.ifd0 ?? {}, {
-    ...(spec.exif ? { 34665: () => 0 } : {}),
-    ...(spec.gps ? { 34853: () => 0 } : {}),
-  });
+  const slots = writeIfd(spec.ifd0 ?? {}, [...(spec.exif ? [34665] : []), ...(spec.gps ? [34853] : [])]);
   for (const [slot, tag] of slots) {
     const offset = out.length;
     out.splice(slot, 4, ...u32(offset));
-    writeIfd((tag === 34665 ? spec.exif : spec.gps) ?? {}, {});
+    writeIfd((tag === 34665 ? spec.exif : spec.gps) ?? {}, []);
   }
   return Uint8Array.from(out);
 }
