@@ -8,6 +8,7 @@ import { fetchJobFile, fileUrl } from '../service';
 import { PillToggle } from '../ui';
 import { sceneSourceOf } from './scene-source';
 import { StudioViewer } from './StudioViewer';
+import { ExportCard } from './export';
 import { prefersReducedMotion } from './stage/motion';
 import './studio-page.css';
 
@@ -143,6 +144,7 @@ export function StudioPage() {
           previewQuality={source.lightweight ? 'mobile' : 'full'}
           onAssetLoaded={onAssetLoaded}
           belowStage={notes}
+          exportCard={(studio) => <ExportCard studio={studio} jobId={work.job_id} />}
         />
       ) : (
         <>

@@ -1,0 +1,38 @@
+// Where a finished video goes: the work's folder in the desktop client
+// (then shown in the file manager), else a browser download.
+import { isDesktopClient } from '../../app/desktop-bridge';
+import { openWorksFolder, saveWorkFile } from '../../library/works-folder';
+import { worksFolderName } from '../../library/work-record';
+import type { MoveId } from '../moves';
+import { browserFileName, desktopFileName } from './plan';
+
+const REVOKE_AFTER_MS = 4000;
+export const EXPORTS_FOLDER = 'exports';
+
+export function exportFolder(jobId: string | undefined): string {
+  return jobId ? worksFolderName(jobId) : EXPORTS_FOLDER;
+}
+
+export function downloadFile(file: Blob, name: string): void {
+  const url = URL.createObjectURL(file);
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), REVOKE_AFTER_MS);
+}
+
+export async function deliverVideo(file: Blob, shots: readonly MoveId[], jobId: string | undefined): Promise<void> {
+  const now = Date.now();
+  if (isDesktopClient()) {
+    const folder = exportFolder(jobId);
+    if (await saveWorkFile(folder, desktopFileName(now), file)) {
+      await openWorksFolder(folder).catch((e) => console.warn('[导出] 无法打开文件夹：', e));
+      return;
+    }
+  }
+  downloadFile(file, browserFileName(shots, now));
+}

@@ -1,0 +1,111 @@
+// H.264 encoding into an in-memory MP4: the encoder configuration with its
+// hardware retry, the writer fed from the encoder's output, back-pressure.
+import { BufferTarget, EncodedPacket, EncodedVideoPacketSource, Mp4OutputFormat, Output } from 'mediabunny';
+
+export const MESSAGE_UNSUPPORTED_SIZE = '当前设备不支持此尺寸的 H.264 编码，请选择较低画质后重试。';
+export const MESSAGE_ENCODER_TIMEOUT = '编码器响应超时，请重试。';
+
+const MAX_QUEUE = 6;
+const QUEUE_POLL_MS = 8;
+const QUEUE_LIMIT_MS = 30_000;
+
+export interface EncodeSettings {
+  codec: string;
+  width: number;
+  height: number;
+  bitrate: number;
+  fps: number;
+}
+
+/** The configuration the encoder accepts: hardware preferred, else without the preference. */
+export async function supportedConfig(s: EncodeSettings): Promise<VideoEncoderConfig> {
+  const base: VideoEncoderConfig = { codec: s.codec, width: s.width, height: s.height, bitrate: s.bitrate, framerate: s.fps };
+  for (const config of [{ ...base, hardwareAcceleration: 'prefer-hardware' as const }, base]) {
+    const answer = await VideoEncoder.isConfigSupported(config).catch(() => null);
+    if (answer?.supported) return config;
+  }
+  throw new Error(MESSAGE_UNSUPPORTED_SIZE);
+}
+
+/** Whether this web view can encode a small H.264 video at all. */
+export async function canEncodeH264(): Promise<boolean> {
+  if (typeof VideoEncoder === 'undefined' || typeof VideoFrame === 'undefined') return false;
+  try {
+    await supportedConfig({ codec: 'avc1.42001f', width: 640, height: 360, bitrate: 2_000_000, fps: 30 });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** One encoder writing one avc track of a plain fast-start MP4 held in memory. */
+export class Mp4Encoder {
+  private readonly target = new BufferTarget();
+  private readonly output = new Output({ format: new Mp4OutputFormat({ fastStart: 'in-memory' }), target: this.target });
+  private readonly source = new EncodedVideoPacketSource('avc');
+  private readonly encoder: VideoEncoder;
+  private writing: Promise<void> = Promise.resolve();
+  private failure: Error | null = null;
+
+  private constructor(fps: number) {
+    this.output.addVideoTrack(this.source, { frameRate: fps });
+    this.encoder = new VideoEncoder({
+      output: (chunk, meta) => {
+        const packet = EncodedPacket.fromEncodedChunk(chunk);
+        this.writing = this.writing.then(() => this.source.add(packet, meta)).catch((e) => this.fail(e));
+      },
+      error: (e) => this.fail(e),
+    });
+  }
+
+  static async open(config: VideoEncoderConfig, fps: number): Promise<Mp4Encoder> {
+    const writer = new Mp4Encoder(fps);
+    await writer.output.start();
+    writer.encoder.configure(config);
+    return writer;
+  }
+
+  private fail(e: unknown): void {
+    this.failure ??= e instanceof Error ? e : new Error(String(e));
+  }
+
+  /** Throws the first error the encoder or the writer reported. */
+  check(): void {
+    if (this.failure) throw this.failure;
+  }
+
+  encode(frame: VideoFrame, keyFrame: boolean): void {
+    this.encoder.encode(frame, { keyFrame });
+  }
+
+  /** Waits while more than six frames are queued; false when `cancelled` turns true first. */
+  async drain(cancelled: () => boolean): Promise<boolean> {
+    const since = performance.now();
+    while (this.encoder.encodeQueueSize > MAX_QUEUE) {
+      await sleep(QUEUE_POLL_MS);
+      this.check();
+      if (cancelled()) return false;
+      if (performance.now() - since > QUEUE_LIMIT_MS) throw new Error(MESSAGE_ENCODER_TIMEOUT);
+    }
+    return true;
+  }
+
+  async flush(): Promise<void> {
+    await this.encoder.flush();
+    await this.writing;
+    this.check();
+  }
+
+  /** Finishes the container and returns the whole file. */
+  async finish(): Promise<Blob> {
+    await this.output.finalize();
+    return new Blob([this.target.buffer!], { type: 'video/mp4' });
+  }
+
+  close(): void {
+    if (this.encoder.state !== 'closed') this.encoder.close();
+    if (this.output.state === 'started') void this.output.cancel().catch(() => undefined);
+  }
+}
