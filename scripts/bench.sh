@@ -5,3 +5,4 @@ cd "$(dirname "$0")/.."
 export PATH="$PWD/node_modules/.bin:$PATH"
 vitest run --config bench/scene-bench.config.ts
 bash bench/reference.sh
+bash bench/startup.sh
