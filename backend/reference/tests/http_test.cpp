@@ -370,6 +370,24 @@ TEST_F(Http, RerenderAndLightPreview) {
   EXPECT_EQ(bad->status, 404);
 }
 
+TEST_F(Http, AFailedDevelopmentEndsInErrorWithAChineseMessage) {
+  auto c = cli();
+  const Developed d = develop_photo(c);
+  // The stored photo is damaged on disk; developing it again must fail cleanly.
+  std::ofstream(service_->data_dir() / "jobs" / d.job_id() / "original.jpg", std::ios::trunc)
+      << "no longer a photo";
+  auto res = c.Post("/rerender", {{"X-Nelva-Token", d.token()}},
+                    json{{"job_id", d.job_id()}, {"source", "original.jpg"}}.dump(),
+                    "application/json");
+  ASSERT_TRUE(res && res->status == 200);
+  const json failed = wait_for_task(c, parse(res)["call_id"], d.token());
+  EXPECT_EQ(failed["status"], "error");
+  const std::string message = failed.value("message", "");
+  EXPECT_TRUE(std::any_of(message.begin(), message.end(), [](char ch) { return ch & 0x80; }))
+      << message;
+  EXPECT_EQ(c.Get("/healthz")->status, 200);
+}
+
 TEST(HttpRestart, FinishedJobsSurviveARestart) {
   const fs::path data = testing::fresh_temp_dir("lumora-ref-restart-");
   Developed d;
