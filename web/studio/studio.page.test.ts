@@ -149,7 +149,8 @@ describe('studio stage in Chromium', () => {
     await field.focus();
     await page.keyboard.press('Backspace');
     await page.keyboard.press('Backspace');
-    await expect.poll(() => field.locator('.sequence-chip').allTextContents()).toEqual(['1环绕×']);
+    // Leaving chips shrink away first; software WebGL keeps the page busy meanwhile.
+    await expect.poll(() => field.locator('.sequence-chip').allTextContents(), { timeout: 15_000 }).toEqual(['1环绕×']);
   });
 
   it('reports a lost WebGL context', async () => {
