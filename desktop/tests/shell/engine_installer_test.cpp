@@ -144,6 +144,29 @@ TEST_F(InstallerFixture, ExitEndsTheInstallerTree) {
   for (long pid : pids) EXPECT_TRUE(testing::wait_until_gone(pid)) << pid;
 }
 
+TEST_F(InstallerFixture, AnEndedInstallerIsReportedAndReplacedByTheNextStart) {
+  testing::write_script(*p.exe_dir / "engine/install-engine.sh",
+                        "printf '{\"state\":\"error\"}' > \"$4\"\necho $$ >> \"$4.runs\"\n");
+  ASSERT_TRUE(run("start").ok);
+  auto ended = [&] {
+    for (int i = 0; i < 500; ++i) {
+      auto status = run("status");
+      if (!status.value["running"].get<bool>() && !status.value["status"].is_null()) return status;
+      usleep(10000);
+    }
+    return run("status");
+  };
+  EXPECT_EQ(ended().value, (nlohmann::json{{"running", false}, {"status", "{\"state\":\"error\"}"}}));
+  ASSERT_TRUE(run("start").ok);
+  ended();
+  std::istringstream runs(testing::read_file(data / "install-status.json.runs"));
+  long first = 0, second = 0;
+  runs >> first >> second;
+  EXPECT_NE(first, 0);
+  EXPECT_NE(second, 0);
+  EXPECT_NE(first, second);
+}
+
 TEST_F(InstallerFixture, StartFailuresInTheirOrder) {
   struct Case {
     fs::path remove;

@@ -201,7 +201,7 @@ struct EngineStartFixture : ::testing::Test {
 };
 
 TEST_F(EngineStartFixture, StartsOnceAndReportsTheExitWithTheLastLines) {
-  engine_script("echo ready\nsleep 30\n");
+  engine_script("echo ready\nexec sleep 30\n");
   auto first = start_local_engine(state, p);
   ASSERT_TRUE(first.ok) << first.error;
   EXPECT_EQ(first.value, (nlohmann::json{{"url", "http://127.0.0.1:47821"},
@@ -228,8 +228,17 @@ TEST_F(EngineStartFixture, StartsOnceAndReportsTheExitWithTheLastLines) {
   EXPECT_NE(state.lock().value()->engine->id(), pid);
 }
 
+TEST_F(EngineStartFixture, ExitSequenceKillsTheEngine) {
+  engine_script("exec sleep 30\n");
+  ASSERT_TRUE(start_local_engine(state, p).ok);
+  auto pid = state.lock().value()->engine->id();
+  end_children(state);
+  EXPECT_FALSE(state.lock().value()->engine);
+  EXPECT_TRUE(testing::wait_until_gone(pid));
+}
+
 TEST_F(EngineStartFixture, AnEnvironmentWithoutEveryPackageIsPassedOver) {
-  engine_script("sleep 30\n");
+  engine_script("exec sleep 30\n");
   write_file(tmp.path / "home/u/.conda/environments.txt", "/envs/no-multipart\n/envs/base\n");
   make_fake_python(tmp.path / "envs/no-multipart", false);
   make_fake_python(tmp.path / "envs/base");
