@@ -85,6 +85,7 @@ describe('desktop bridge in the page', () => {
     const button = page.getByRole('button', { name: '全屏' });
     expect(await button.getAttribute('title')).toBe('全屏无边框（F11）');
     await page.keyboard.press('F11');
+    await page.waitForTimeout(200); // the first switch is done but still settling
     await page.keyboard.press('F11');
     await expect.poll(() => page.getByRole('button', { name: '退出全屏' }).getAttribute('aria-pressed'), SLOW).toBe('true');
     await page.waitForTimeout(1000);
