@@ -365,6 +365,14 @@ TEST_F(Http, RerenderAndLightPreview) {
   EXPECT_EQ(p["mobile_viewer_file"], d.done["mobile_viewer_file"]);
   EXPECT_EQ(p["mobile_preview"]["source_file"], source);
   EXPECT_TRUE(p["file_urls"].contains(p["mobile_viewer_file"].get<std::string>()));
+  // A preview that went missing is made again from its source scene.
+  fs::remove(service_->data_dir() / "jobs" / d.job_id() / p["mobile_viewer_file"].get<std::string>());
+  auto again = c.Get("/files/" + d.job_id() + "?preview=mobile&source=" + source, auth);
+  ASSERT_TRUE(again && again->status == 200);
+  auto remade = c.Get(parse(again)["file_urls"][p["mobile_viewer_file"].get<std::string>()].get<std::string>());
+  ASSERT_EQ(remade->status, 200);
+  EXPECT_GT(remade->body.size(), 0u);
+  EXPECT_EQ(remade->body.size() % 32, 0u);
   auto bad = c.Post("/rerender", auth, json{{"job_id", d.job_id()}, {"source", "../signing.key"}}.dump(),
                     "application/json");
   EXPECT_EQ(bad->status, 404);
@@ -411,6 +419,29 @@ TEST(HttpRestart, FinishedJobsSurviveARestart) {
     ASSERT_EQ(res->status, 200);
     EXPECT_EQ(res->body, plain);
     EXPECT_EQ(res->get_header_value("ETag"), etag);
+  }
+  fs::remove_all(data);
+}
+
+TEST(HttpRestart, ATaskCutOffByAStopIsDevelopedAfterTheRestart) {
+  const fs::path data = testing::fresh_temp_dir("lumora-ref-requeue-");
+  Developed d;
+  {
+    ServiceProcess first({"--density", "test"}, data);
+    auto c = first.client();
+    d = develop_photo(c);
+  }
+  // As if the service had stopped in the middle of the task.
+  const fs::path record = data / "jobs" / d.job_id() / "job.json";
+  json job = json::parse(std::ifstream(record));
+  job["tasks"][0]["status"] = "running";
+  std::ofstream(record, std::ios::trunc) << job.dump();
+  {
+    ServiceProcess second({"--density", "test"}, data);
+    auto c = second.client();
+    const json done = wait_for_task(c, d.answer["call_id"], d.token());
+    EXPECT_EQ(done["status"], "done");
+    EXPECT_EQ(c.Get(done["file_urls"][done["viewer_file"].get<std::string>()].get<std::string>())->status, 200);
   }
   fs::remove_all(data);
 }
