@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace lumora {
 namespace {
@@ -147,6 +148,15 @@ std::vector<float> farness_cue(const Planes& p) {
   return far;
 }
 
+// Runs `body(first, last)` over [0, n) split between this thread and one more.
+template <typename Body>
+void in_two_halves(int n, Body body) {
+  const int half = n / 2;
+  std::thread other([&] { body(half, n); });
+  body(0, half);
+  other.join();
+}
+
 }  // namespace
 
 void domain_transform_filter(std::vector<float>& values, const Image& guide,
@@ -186,8 +196,12 @@ void domain_transform_filter(std::vector<float>& values, const Image& guide,
     for (size_t d = 0; d < weight_of.size(); ++d) {
       weight_of[d] = static_cast<float>(std::pow(a, 1.0 + ratio * d / 255.0));
     }
-    for (int y = 0; y < h; ++y) run(dx, size_t(y) * w, 1, w);
-    for (int x = 0; x < w; ++x) run(dy, x, w, h);
+    in_two_halves(h, [&](int first, int last) {
+      for (int y = first; y < last; ++y) run(dx, size_t(y) * w, 1, w);
+    });
+    in_two_halves(w, [&](int first, int last) {
+      for (int x = first; x < last; ++x) run(dy, x, w, h);
+    });
   }
 }
 

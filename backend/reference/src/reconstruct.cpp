@@ -1,6 +1,7 @@
 #include "reconstruct.h"
 
 #include <algorithm>
+#include <future>
 
 #include "atomic_file.h"
 #include "scene_files.h"
@@ -32,11 +33,15 @@ SceneFiles develop(const fs::path& job_dir, const std::string& source, double fo
   report("正在写入场景文件");
   const std::string stem = "scene_" + random_hex(16);
   SceneFiles files{stem + ".ply", stem + ".splat", stem + "_mobile.splat"};
-  write_file_atomically(job_dir / files.ply, [&](std::ostream& out) { write_ply(out, splats); });
+  // The full scene is written on a second thread while the viewer scenes are.
+  auto ply = std::async(std::launch::async, [&] {
+    write_file_atomically(job_dir / files.ply, [&](std::ostream& out) { write_ply(out, splats); });
+  });
   write_file_atomically(job_dir / files.viewer,
                         [&](std::ostream& out) { write_splat(out, splats); });
   write_file_atomically(job_dir / files.mobile,
                         [&](std::ostream& out) { write_splat(out, preview_splats(splats)); });
+  ply.get();
   return files;
 }
 
