@@ -233,7 +233,8 @@ export class LiquidIndicator {
 
   private tick(now: number): void {
     this.frame = 0;
-    const dt = Math.min(0.05, Math.max(0, (now - this.last) / 1000));
+    // slow frames advance the springs by their real time (sub-stepping keeps them stable)
+    const dt = Math.min(0.25, Math.max(0, (now - this.last) / 1000));
     this.last = now;
     const edges = this.edges!;
     const edgesMoving = this.dragging ? false : edges.step(dt);
