@@ -3,8 +3,11 @@
 import * as service from '../service';
 import * as scene from '../scene';
 import * as intake from '../create/intake';
+import { createElement } from 'react';
+import { createRoot } from 'react-dom/client';
+import { flushSync } from 'react-dom';
 
-const modules = { service, scene, intake };
+const modules = { service, scene, intake, react: { createElement, createRoot, flushSync } };
 (window as unknown as { lumora: typeof modules }).lumora = modules;
 
 export type HarnessModules = typeof modules;

@@ -12,9 +12,13 @@ let bundle: Promise<string> | undefined;
 
 async function buildHarness(): Promise<string> {
   const { build } = await import('vite');
+  // The JSX transform follows NODE_ENV, which the test runner sets to "test".
+  const runnerEnv = process.env.NODE_ENV;
+  process.env.NODE_ENV = 'production';
   const output = await build({
     configFile: false,
     logLevel: 'silent',
+    mode: 'production',
     root: resolve(__dirname, '..'),
     define: { 'process.env.NODE_ENV': JSON.stringify('production') },
     build: {
@@ -22,6 +26,8 @@ async function buildHarness(): Promise<string> {
       minify: false,
       lib: { entry: resolve(__dirname, 'service-harness.ts'), formats: ['es'], fileName: 'harness' },
     },
+  }).finally(() => {
+    process.env.NODE_ENV = runnerEnv;
   });
   const results = Array.isArray(output) ? output : [output];
   for (const result of results) {
