@@ -25,11 +25,11 @@ nlohmann::json status_answer(EngineSlots& slots, const fs::path& status_file) {
   return {{"running", running}, {"status", read_install_status(status_file)}};
 }
 
-Outcome<ChildProcess> launch_installer(const LaunchSpec& base, const fs::path& log) {
-  LaunchSpec spec = base;
-  spec.stderr_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  auto child = ChildProcess::start(spec);
-  if (spec.stderr_fd >= 0) ::close(spec.stderr_fd);
+Outcome<ChildProcess> launch_installer(const LaunchPlan& base, const fs::path& log) {
+  LaunchPlan plan = base;
+  plan.stderr_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  auto child = ChildProcess::start(plan);
+  if (plan.stderr_fd >= 0) ::close(plan.stderr_fd);
   if (!child) child.error = "无法启动安装：" + child.error;
   return child;
 }
@@ -69,21 +69,21 @@ Outcome<std::vector<fs::path>> installation_roots(const Platform& platform) {
   return Outcome<std::vector<fs::path>>::ok(roots);
 }
 
-LaunchSpec installer_launch(const Platform& platform, const InstallerFiles& files) {
-  LaunchSpec spec;
-  spec.env = platform.env;
+LaunchPlan installer_launch(const Platform& platform, const InstallerFiles& files) {
+  LaunchPlan plan;
+  plan.env = platform.env;
   if (platform.rules == Rules::windows) {
-    spec.program = "powershell.exe";
-    spec.args = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-File"};
+    plan.program = "powershell.exe";
+    plan.args = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-File"};
   } else {
-    spec.program = "sh";
+    plan.program = "sh";
   }
-  spec.args.insert(spec.args.end(),
+  plan.args.insert(plan.args.end(),
                    {fs::absolute(files.script).string(), "-Roots", joined_roots(files.roots),
                     "-Status", fs::absolute(files.status).string(), "-Pointer",
                     fs::absolute(files.pointer).string(), "-Vendor",
                     fs::absolute(files.vendor).string()});
-  return spec;
+  return plan;
 }
 
 nlohmann::json read_install_status(const fs::path& status_file) {

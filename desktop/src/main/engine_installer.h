@@ -20,7 +20,7 @@ struct InstallerFiles {
 // then `engine-runtime` in the local application folder.
 Outcome<std::vector<fs::path>> installation_roots(const Platform& platform);
 // Program and arguments of the installer (standard streams left open).
-LaunchSpec installer_launch(const Platform& platform, const InstallerFiles& files);
+LaunchPlan installer_launch(const Platform& platform, const InstallerFiles& files);
 // The status file as UTF-8 text, or null when missing or not UTF-8.
 nlohmann::json read_install_status(const fs::path& status_file);
 

@@ -214,19 +214,19 @@ std::string exit_message(const fs::path& log) {
   return message;
 }
 
-LaunchSpec engine_launch(const Platform& platform, const fs::path& python,
+LaunchPlan engine_launch(const Platform& platform, const fs::path& python,
                          const fs::path& engine_py, const fs::path& data_dir) {
-  LaunchSpec spec;
-  spec.program = python.string();
-  spec.args = {"-u",          fs::absolute(engine_py).string(), "--port", kEnginePort,
+  LaunchPlan plan;
+  plan.program = python.string();
+  plan.args = {"-u",          fs::absolute(engine_py).string(), "--port", kEnginePort,
                "--parent-pid", std::to_string(platform.pid),    "--data", fs::absolute(data_dir).string()};
-  spec.env = platform.env;
-  spec.env["PYTHONIOENCODING"] = "utf-8";
+  plan.env = platform.env;
+  plan.env["PYTHONIOENCODING"] = "utf-8";
   if (auto root = runtime_root(platform)) {
     auto checkpoint = *root / "models" / kCheckpoint;
-    if (path_exists(checkpoint)) spec.env["SHARP_CKPT"] = checkpoint.string();
+    if (path_exists(checkpoint)) plan.env["SHARP_CKPT"] = checkpoint.string();
   }
-  return spec;
+  return plan;
 }
 
 namespace {
@@ -237,7 +237,7 @@ nlohmann::json engine_answer(const EngineSlots& slots) {
 }
 
 // Creates engine.log afresh and starts the engine with both outputs in it.
-Outcome<ChildProcess> launch_engine(const LaunchSpec& base, const fs::path& log) {
+Outcome<ChildProcess> launch_engine(const LaunchPlan& base, const fs::path& log) {
   int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) return Outcome<ChildProcess>::fail(std::strerror(errno));
   int err = ::fcntl(out, F_DUPFD_CLOEXEC, 0);
@@ -246,10 +246,10 @@ Outcome<ChildProcess> launch_engine(const LaunchSpec& base, const fs::path& log)
     ::close(out);
     return Outcome<ChildProcess>::fail(error);
   }
-  LaunchSpec spec = base;
-  spec.stdout_fd = out;
-  spec.stderr_fd = err;
-  auto child = ChildProcess::start(spec);
+  LaunchPlan plan = base;
+  plan.stdout_fd = out;
+  plan.stderr_fd = err;
+  auto child = ChildProcess::start(plan);
   ::close(out);
   ::close(err);
   if (!child) child.error = "无法启动本机引擎：" + child.error;

@@ -37,7 +37,7 @@ std::optional<fs::path> check_environment(const Platform& platform, const fs::pa
 // "本机引擎已退出" with the last four non-blank lines of the log, if any.
 std::string exit_message(const fs::path& log);
 // Program, arguments and environment of the engine (standard streams left open).
-LaunchSpec engine_launch(const Platform& platform, const fs::path& python,
+LaunchPlan engine_launch(const Platform& platform, const fs::path& python,
                          const fs::path& engine_py, const fs::path& data_dir);
 
 CommandResult start_local_engine(EngineState& state, const Platform& platform);

@@ -44,11 +44,11 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
 
 }  // namespace
 
-Outcome<ChildProcess> ChildProcess::start(const LaunchSpec& spec) {
+Outcome<ChildProcess> ChildProcess::start(const LaunchPlan& plan) {
   SpawnSetup setup;
-  route_stream(setup.actions, spec.stdin_fd, 0, O_RDONLY);
-  route_stream(setup.actions, spec.stdout_fd, 1, O_WRONLY);
-  route_stream(setup.actions, spec.stderr_fd, 2, O_WRONLY);
+  route_stream(setup.actions, plan.stdin_fd, 0, O_RDONLY);
+  route_stream(setup.actions, plan.stdout_fd, 1, O_WRONLY);
+  route_stream(setup.actions, plan.stderr_fd, 2, O_WRONLY);
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
 
   // Signals the host ignores or blocks must not leak into the child.
@@ -60,15 +60,15 @@ Outcome<ChildProcess> ChildProcess::start(const LaunchSpec& spec) {
   posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF |
                                             POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> argv_strings{spec.program};
-  argv_strings.insert(argv_strings.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> argv_strings{plan.program};
+  argv_strings.insert(argv_strings.end(), plan.args.begin(), plan.args.end());
   std::vector<std::string> env_strings;
-  for (const auto& [key, value] : spec.env) env_strings.push_back(key + "=" + value);
+  for (const auto& [key, value] : plan.env) env_strings.push_back(key + "=" + value);
   auto argv = c_strings(argv_strings);
   auto envp = c_strings(env_strings);
 
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv.data(),
+  int rc = posix_spawnp(&pid, plan.program.c_str(), &setup.actions, &setup.attr, argv.data(),
                         envp.data());
   if (rc != 0) return Outcome<ChildProcess>::fail(std::strerror(rc));
   return Outcome<ChildProcess>::ok(ChildProcess(pid));

@@ -10,7 +10,7 @@
 
 namespace lumora {
 
-struct LaunchSpec {
+struct LaunchPlan {
   std::string program;                      // looked up on PATH when it has no slash
   std::vector<std::string> args;            // after the program name
   std::map<std::string, std::string> env;   // the child's whole environment
@@ -21,7 +21,7 @@ struct LaunchSpec {
 class ChildProcess {
  public:
   // Fails with the operating system's error text.
-  static Outcome<ChildProcess> start(const LaunchSpec& spec);
+  static Outcome<ChildProcess> start(const LaunchPlan& plan);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;

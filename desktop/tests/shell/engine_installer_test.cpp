@@ -53,11 +53,11 @@ TEST(InstallerLaunch, WindowsCommandLineAndRoots) {
     InstallerFiles files{p.resolve("C:\\app\\engine\\install-engine.ps1"),
                          p.resolve("C:\\app\\engine\\vendor"), local / "engine/install-status.json",
                          local / "engine/engine-runtime.txt", *roots};
-    auto spec = installer_launch(p, files);
+    auto plan = installer_launch(p, files);
     std::string joined = (local / "engine-runtime").string();
     if (drive_d) joined = p.resolve("D:\\Lumora\\engine-runtime").string() + "|" + joined;
-    EXPECT_EQ(spec.program, "powershell.exe");
-    EXPECT_EQ(spec.args, (std::vector<std::string>{
+    EXPECT_EQ(plan.program, "powershell.exe");
+    EXPECT_EQ(plan.args, (std::vector<std::string>{
                              "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-File",
                              files.script.string(), "-Roots", joined, "-Status",
                              files.status.string(), "-Pointer", files.pointer.string(), "-Vendor",

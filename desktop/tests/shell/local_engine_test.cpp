@@ -146,16 +146,16 @@ TEST(EngineLaunch, ArgumentsAndEnvironmentFollowTheProcessContract) {
     p.env["KEEP"] = "me";
     auto runtime = point_runtime_at(p, "C:\\rt");
     if (checkpoint) write_file(runtime / "models/sharp_2572gikvuh.pt", "");
-    auto spec = engine_launch(p, p.resolve("C:\\e\\python.exe"), p.resolve("C:\\x\\engine.py"),
+    auto plan = engine_launch(p, p.resolve("C:\\e\\python.exe"), p.resolve("C:\\x\\engine.py"),
                               p.resolve("C:\\data"));
-    EXPECT_EQ(spec.program, p.resolve("C:\\e\\python.exe").string());
-    EXPECT_EQ(spec.args, (std::vector<std::string>{"-u", p.resolve("C:\\x\\engine.py").string(),
+    EXPECT_EQ(plan.program, p.resolve("C:\\e\\python.exe").string());
+    EXPECT_EQ(plan.args, (std::vector<std::string>{"-u", p.resolve("C:\\x\\engine.py").string(),
                                                    "--port", "47821", "--parent-pid", "4242",
                                                    "--data", p.resolve("C:\\data").string()}));
-    EXPECT_EQ(spec.env["PYTHONIOENCODING"], "utf-8");
-    EXPECT_EQ(spec.env["KEEP"], "me");
-    EXPECT_EQ(spec.env.count("SHARP_CKPT"), checkpoint ? 1u : 0u);
-    if (checkpoint) EXPECT_EQ(spec.env["SHARP_CKPT"], (runtime / "models/sharp_2572gikvuh.pt").string());
+    EXPECT_EQ(plan.env["PYTHONIOENCODING"], "utf-8");
+    EXPECT_EQ(plan.env["KEEP"], "me");
+    EXPECT_EQ(plan.env.count("SHARP_CKPT"), checkpoint ? 1u : 0u);
+    if (checkpoint) EXPECT_EQ(plan.env["SHARP_CKPT"], (runtime / "models/sharp_2572gikvuh.pt").string());
   }
 }
 
