@@ -119,9 +119,30 @@ float median_of_centre(const std::vector<float>& v, int w, int h) {
   return centre[centre.size() / 2];
 }
 
+// Colour salience: distance of each pixel's colour from the photo's mean
+// colour, blurred so that regions rather than single pixels count.
+std::vector<float> colour_salience(const Image& img, int radius) {
+  const size_t n = size_t(img.width) * img.height;
+  double mean[3] = {0, 0, 0};
+  for (size_t i = 0; i < n; ++i) {
+    for (int c = 0; c < 3; ++c) mean[c] += img.rgb[3 * i + c];
+  }
+  for (double& m : mean) m /= std::max<size_t>(n, 1);
+  std::vector<float> out(n);
+  for (size_t i = 0; i < n; ++i) {
+    double d = 0;
+    for (int c = 0; c < 3; ++c) d += std::abs(img.rgb[3 * i + c] - mean[c]);
+    out[i] = static_cast<float>(d);
+  }
+  box_blur(out, img.width, img.height, radius);
+  normalise(out);
+  return out;
+}
+
 // Farness cue per pixel, 0 near .. 1 far, before edge-aware refinement.
-std::vector<float> farness_cue(const Planes& p) {
+std::vector<float> farness_cue(const Planes& p, const Image& img) {
   const int long_side = std::max(p.w, p.h);
+  const std::vector<float> salience = colour_salience(img, std::max(1, long_side / 64));
   std::vector<float> haze = coarse_dark_channel(p, std::max(1, long_side / 64));
   normalise(haze);
   std::vector<float> detail = local_detail(p, std::max(1, long_side / 100));
@@ -140,8 +161,11 @@ std::vector<float> farness_cue(const Planes& p) {
                                             (1.f - detail[i]) *
                                             std::max(p.blueness[i] * 2.f, 1.f - p.saturation[i])
                                       : 0.f;
+      // A distinctive colour near the middle of the frame is likely the subject.
+      const float subject = salience[i] * (1.f - off_centre);
       far[i] = 0.40f * position + 0.20f * haze[i] + 0.15f * (1.f - detail[i]) +
-               0.10f * off_centre + 0.15f * (1.f - p.saturation[i]) + 0.6f * sky;
+               0.10f * off_centre + 0.15f * (1.f - p.saturation[i]) + 0.6f * sky -
+               0.25f * subject;
     }
   }
   normalise(far);
@@ -207,7 +231,7 @@ void domain_transform_filter(std::vector<float>& values, const Image& guide,
 
 std::vector<float> estimate_depth(const Image& image, const DepthSettings& s) {
   const Planes planes = colour_planes(image);
-  std::vector<float> far = farness_cue(planes);
+  std::vector<float> far = farness_cue(planes, image);
   const int long_side = std::max(image.width, image.height);
   domain_transform_filter(far, image, 0.08 * long_side, 0.12, 3);
   const float centre = median_of_centre(far, image.width, image.height);
