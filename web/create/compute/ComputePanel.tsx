@@ -41,7 +41,9 @@ export function ComputePanel({ locked }: { locked: boolean }) {
         <h2>算力</h2>
         <p>{shown === 'local' ? '照片在这台电脑上处理，太慢或出错时自动改用云端' : '照片上传到云端处理'}</p>
       </div>
-      <SegmentedControl options={options} value={shown} onChange={setComputeChoice} label="算力" size="md" disabled={locked} />
+      <div className="compute-switch">
+        <SegmentedControl options={options} value={shown} onChange={setComputeChoice} label="算力" size="md" disabled={locked} />
+      </div>
       {engine.phase === 'error' && (
         <p className="compute-note">
           本机显卡引擎没有启动成功，暂时使用云端。

@@ -39,10 +39,7 @@ export function InstallCard({ engine }: { engine: EngineStatus }) {
     return (
       <div className="install-card" role="alert">
         <strong>本机引擎安装没有完成</strong>
-        <p>
-          {engine.message || '安装中断。'}
-          已下载的部分会保留，重试时断点续传。
-        </p>
+        <p>{`${engine.message || '安装中断。'} 已下载的部分会保留，重试时断点续传。`}</p>
         <button type="button" onClick={() => void engineControl.resume()}>
           重试
         </button>
