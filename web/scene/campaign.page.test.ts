@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startFaultProxy, type Fault, type FaultProxy } from '../testing/fault-proxy';
 import { openHarnessPage, type HarnessPage } from '../testing/service-page';
 import { startServiceTestServer, type ServiceTestServer } from '../testing/service-test-server';
-import { packContainer, patternBytes } from './test-fixtures';
+import { UNPACK_MESSAGES, packContainer, patternBytes, seededRandom } from './test-fixtures';
 
 const DOWNLOADS = 200;
 const MESSAGES = new Set([
@@ -26,21 +26,10 @@ const MESSAGES = new Set([
   '场景下载连续 45 秒没有进展，请检查网络后重试。',
   '场景文件为空，请重新生成。',
   '场景压缩数据格式无效。',
-  '场景压缩数据损坏或校验失败，请重新下载。',
-  '场景解压长度与文件头不一致，请重新下载。',
-  '场景解压数据超过文件头长度，已停止加载。',
+  ...UNPACK_MESSAGES,
 ]);
 
-function mulberry32(seed: number): () => number {
-  return () => {
-    seed = (seed + 0x6d2b79f5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-const random = mulberry32(1213);
+const random = seededRandom(1213);
 const pick = <T>(items: T[]): T => items[Math.floor(random() * items.length)];
 const upTo = (n: number) => Math.floor(random() * n);
 

@@ -2,27 +2,9 @@
 // messages, never hang or throw anything else.
 import { describe, expect, it } from 'vitest';
 import { unpackSceneContainer } from './container';
-import { packContainer, patternBytes } from './test-fixtures';
+import { UNPACK_MESSAGES, packContainer, patternBytes, seededRandom } from './test-fixtures';
 
-const MESSAGES = new Set([
-  '场景压缩文件头不完整，请重新下载。',
-  '场景原始长度无效或超过 320 MiB，请重新下载。',
-  '场景分块大小无效，请重新下载。',
-  '场景压缩变换类型无效，请重新下载。',
-  '场景压缩数据缺失，请重新下载。',
-  '场景解压数据超过文件头长度，已停止加载。',
-  '场景解压长度与文件头不一致，请重新下载。',
-  '场景压缩数据损坏或校验失败，请重新下载。',
-]);
-
-function mulberry32(seed: number): () => number {
-  return () => {
-    seed = (seed + 0x6d2b79f5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+const MESSAGES = new Set(UNPACK_MESSAGES);
 
 function mutate(source: Uint8Array, random: () => number): Uint8Array {
   const kind = Math.floor(random() * 4);
@@ -39,7 +21,7 @@ function mutate(source: Uint8Array, random: () => number): Uint8Array {
 
 describe('unpackSceneContainer on mutated input', () => {
   it('settles 10,000 mutated containers with a scene, the input or a known message', async () => {
-    const random = mulberry32(20_261_213);
+    const random = seededRandom(20_261_213);
     const originals = [packContainer(patternBytes(32 * 40, 1), 7, 2), packContainer(patternBytes(32 * 9, 2), 4, 1)];
     let refused = 0;
     for (let i = 0; i < 10_000; i++) {

@@ -2,7 +2,7 @@
 // with `Range` when the first answer had a strong entity tag and no encoding.
 import { ServiceError } from '../service/errors';
 import { isTemporaryStatus } from '../service/request';
-import { combineSignals, retryPause } from '../service/signals';
+import { combineSignals, sleep } from '../service/signals';
 import { hasContainerMagic, unpackSceneContainer } from './container';
 import {
   MESSAGE_RENEWAL_FAILED,
@@ -175,6 +175,7 @@ export async function downloadResumable(ctx: TransferContext): Promise<Blob> {
       if (error.reset) state.reset();
       pauseMs = error.immediate ? 0 : ctx.timings.attemptRetryMs * (attempt + 1);
     }
-    if (pauseMs > 0) await retryPause(pauseMs, ctx.signal);
+    // a plain pause: waiting out an offline spell is the caller's decision
+    if (pauseMs > 0) await sleep(pauseMs, ctx.signal);
   }
 }

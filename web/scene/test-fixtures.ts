@@ -39,3 +39,25 @@ export function packContainer(plain: Uint8Array, blockRecords: number, transform
   out.set(gz, 20);
   return out;
 }
+
+/** A seeded pseudo-random generator in [0, 1) (mulberry32). */
+export function seededRandom(seed: number): () => number {
+  return () => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+/** Every message the container unpacker may fail with on damaged input. */
+export const UNPACK_MESSAGES = [
+  '场景压缩文件头不完整，请重新下载。',
+  '场景原始长度无效或超过 320 MiB，请重新下载。',
+  '场景分块大小无效，请重新下载。',
+  '场景压缩变换类型无效，请重新下载。',
+  '场景压缩数据缺失，请重新下载。',
+  '场景解压数据超过文件头长度，已停止加载。',
+  '场景解压长度与文件头不一致，请重新下载。',
+  '场景压缩数据损坏或校验失败，请重新下载。',
+];
