@@ -21,8 +21,11 @@ constexpr const char* kAppUrlPattern = "lumora://app/*";
 constexpr std::array kEnabledFeatures = {"StorageAPI", "StorageAPIEstimate", "WebCodecsVideo",
                                          "WebCodecsAudio", "WebGL", "Media", "MediaSource"};
 // Touching the media stack first keeps the first WebCodecs call from
-// aborting the web process.
-constexpr const char* kMediaWarmUpScript = "document.createElement('video').canPlayType('video/mp4');";
+// aborting the web process. Done at document start and again once the
+// document is parsed, as the early touch alone did not always take.
+constexpr const char* kMediaWarmUpScript =
+    "(() => { const touch = () => document.createElement('video').canPlayType('video/mp4');"
+    " touch(); addEventListener('DOMContentLoaded', touch, { once: true }); })();";
 
 void respond(WebKitURISchemeRequest* request, int status, std::string_view type, std::string body) {
   auto* owned = new std::string(std::move(body));

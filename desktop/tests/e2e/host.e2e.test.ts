@@ -54,6 +54,23 @@ describe('desktop host', () => {
     expect(await waitFor(async () => (await host.windowQuery('is_fullscreen')) === false)).toBe(true);
   });
 
+  it('encodes H.264 with WebCodecs without losing the page', async () => {
+    const config = { codec: 'avc1.42001f', width: 320, height: 240, bitrate: 1_000_000 };
+    expect(await host.runAsync('VideoEncoder.isConfigSupported(args[0]).then((r) => done(r.supported))', config)).toBe(true);
+    const chunks = await host.runAsync<number | string>(`
+      let count = 0;
+      window.encoder = new VideoEncoder({ output: () => count++, error: (e) => done(String(e)) });
+      encoder.configure(args[0]);
+      const canvas = Object.assign(document.createElement('canvas'), { width: 320, height: 240 });
+      canvas.getContext('2d').fillRect(0, 0, 160, 120);
+      const frame = new VideoFrame(canvas, { timestamp: 0 });
+      encoder.encode(frame, { keyFrame: true });
+      frame.close();
+      encoder.flush().then(() => done(count), (e) => done(String(e)));`, config);
+    expect(chunks).toBeGreaterThan(0);
+    expect(await host.url()).toBe('lumora://app/');
+  });
+
   it('rejects unknown commands, other windows and bad arguments with plain text', async () => {
     expect(await host.invoke('format_disk')).toEqual({ ok: false, error: 'unknown command: format_disk' });
     expect(await host.invoke('plugin:window|minimize', { label: 'other' })).toEqual({ ok: false, error: 'window not found' });
