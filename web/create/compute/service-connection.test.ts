@@ -59,7 +59,8 @@ describe('service address on start', () => {
     expect(serviceConnectionStore.get()).toMatchObject({ address: resolve(expectedAddress), source: expectedSource });
     expect(stored.get('nelva-source-v3')).toBe(expectedSource);
     expect(stored.get('nelva-backend-v3')).toBe(resolve(expectedAddress));
-    await vi.waitFor(() => expect(serviceConnectionStore.get().health).not.toBe('checking'), { timeout: 10_000 });
+    // Let a check of our server finish so it cannot reach the next test.
+    if (resolve(expectedAddress) === serviceAddress) await vi.waitFor(() => expect(serviceConnectionStore.get().health).toBe('ok'));
   });
 });
 
