@@ -5,12 +5,15 @@ import { resolve } from 'node:path';
 
 // The host answers "/404" with 404.html; it is the same app shell as index.html.
 function notFoundPage(): Plugin {
+  let outDir = '';
   return {
     name: 'lumora-404',
     apply: 'build',
+    configResolved(config) {
+      outDir = resolve(config.root, config.build.outDir);
+    },
     closeBundle() {
-      const out = resolve(__dirname, 'dist');
-      writeFileSync(resolve(out, '404.html'), readFileSync(resolve(out, 'index.html')));
+      writeFileSync(resolve(outDir, '404.html'), readFileSync(resolve(outDir, 'index.html')));
     },
   };
 }
