@@ -15,18 +15,8 @@ vi.mock('../service', () => ({
 import { transact } from './gallery-db';
 import { saveWork } from './save-work';
 import { deleteWork, listWorks, loadStoredScene, getWorkAsset, setFavourite } from './store';
+import { seededRandom } from '../scene/test-fixtures';
 import { normalizeWork, type WorkAsset, type WorkRecord } from './work-record';
-
-/** Small deterministic generator (mulberry32). */
-function random(seed: number): () => number {
-  let a = seed;
-  return () => {
-    a = (a + 0x6d2b79f5) | 0;
-    let t = Math.imul(a ^ (a >>> 15), 1 | a);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const JOBS = ['a', 'b', 'c', 'd', 'e'];
 const workOf = (job: string) => ({ job_id: job, ply_file: `scene_${job}.ply`, backend_url: 'http://127.0.0.1:9' });
@@ -70,7 +60,7 @@ async function checkInvariants(favourites: Map<string, boolean>): Promise<void> 
 beforeEach(() => freshPage());
 
 it('keeps its invariants through 500 random saves, favourites, deletions, reloads and faults', async () => {
-  const next = random(20261213);
+  const next = seededRandom(20261213);
   files.current = flakyFiles(next);
   const favourites = new Map<string, boolean>();
   let inFlight: Promise<unknown>[] = [];

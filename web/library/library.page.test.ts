@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { serviceUrl } from '../testing/browser';
-import { startFaultProxy, type FaultProxy } from '../testing/fault-proxy';
+import { startFaultProxy, type FaultProxy, type ProxiedRequest } from '../testing/fault-proxy';
 import { developWork, type DevelopedWork } from './testing/develop';
 import { openLibraryHarness, type LibraryPage } from './testing/harness-page';
 
@@ -74,6 +74,40 @@ describe('works library in the browser', () => {
     const failed = await save(harness, work);
     expect(failed).toMatchObject({ cacheState: 'partial', originalReady: true });
     expect(failed.cacheError).toContain('暂时中断');
+  });
+
+  it('shows the offline text when the network drops twice during the scene download, and finishes once it returns', async () => {
+    proxy = await startFaultProxy({ upstream: serviceUrl() });
+    const scene = developed.viewer_file ?? developed.ply_file;
+    const isScene = (r: ProxiedRequest) => r.method === 'GET' && r.path.includes('/file/') && r.path.includes(scene);
+    const work = { ...developed, file_urls: undefined, backend_url: proxy.url };
+    harness = await openLibraryHarness();
+    await useGrid(harness);
+    // a first save stores the photo only, so the scene is the one download left
+    proxy.setPlan((r) => (isScene(r) ? { status: 404 } : undefined));
+    expect(await save(harness, work)).toMatchObject({ cacheState: 'partial', originalReady: true });
+
+    let drops = 0;
+    // the next two scene requests are held a moment, then their connection breaks
+    proxy.setPlan((r) => (isScene(r) && drops++ < 2 ? { delayMs: 4000, cutAt: 0 } : undefined));
+    await harness.page.evaluate(() => {
+      const w = window as any;
+      w.libraryChanges = 0;
+      addEventListener('nelva-gallery-changed', () => w.libraryChanges++);
+    });
+    const changes = () => harness!.page.evaluate(() => (window as any).libraryChanges as number);
+    const saving = save(harness, work);
+    for (const drop of [1, 2]) {
+      await poll(() => proxy!.log.filter(isScene).length).toBe(drop);
+      const before = await changes();
+      await harness.context.setOffline(true);
+      // the failed download is written to the record while the browser is offline
+      await poll(changes).toBeGreaterThan(before);
+      await harness.page.getByText('网络中断 · 恢复后自动继续保存').waitFor();
+      await harness.context.setOffline(false);
+    }
+    expect(await saving).toMatchObject({ cacheState: 'local' });
+    expect(proxy.log.filter(isScene).length).toBe(3);
   });
 
   it('shows a save cut short by a reload as interrupted and finishes it on request', async () => {
@@ -161,6 +195,22 @@ describe('disc shelf in the browser', () => {
     await harness.page.mouse.wheel(0, 340);
     await poll(() => counter(harness!)).toBe('02 / 03');
     await expect(harness.page.locator('.disc-shelf__title').textContent()).resolves.toBe('光盘1');
+  });
+
+  it('with reduced motion jumps straight to the next disc, which does not spin', async () => {
+    harness = await openLibraryHarness();
+    await harness.page.emulateMedia({ reducedMotion: 'reduce' });
+    await harness.page.evaluate((r) => localStorage.setItem('nelva-gallery-v1', JSON.stringify(r)), records);
+    await harness.page.reload();
+    const centre = harness.page.getByRole('button', { name: '打开光盘0' });
+    const transform = () => centre.evaluate((el) => (el as HTMLElement).style.transform);
+    const first = await transform();
+    await harness.page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
+    expect(await transform()).toBe(first);
+
+    await harness.page.keyboard.press('ArrowRight');
+    await harness.page.getByRole('button', { name: '打开光盘1' }).waitFor();
+    await expect(counter(harness)).resolves.toBe('02 / 03');
   });
 
 });

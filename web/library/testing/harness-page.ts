@@ -7,12 +7,18 @@ import { startServiceTestServer, type ServiceTestServer } from '../../testing/se
 
 export const HARNESS_PORT = Number(process.env.LUMORA_TEST_PORT ?? 18000) + 1;
 
-interface Bundle {
+export interface Bundle {
   js: string;
   css: string;
 }
 
 let bundle: Promise<Bundle> | undefined;
+
+/** The harness script and styles, built once per test run. */
+export function libraryHarnessBundle(): Promise<Bundle> {
+  bundle ??= buildHarness();
+  return bundle;
+}
 
 async function buildHarness(): Promise<Bundle> {
   const { build } = await import('vite');
@@ -53,8 +59,7 @@ export interface LibraryPage {
 }
 
 export async function openLibraryHarness(): Promise<LibraryPage> {
-  bundle ??= buildHarness();
-  const { js, css } = await bundle;
+  const { js, css } = await libraryHarnessBundle();
   const origin = await startServiceTestServer(HARNESS_PORT);
   origin.route('GET', '/harness.js', (_req, res) => void res.writeHead(200, { 'Content-Type': 'text/javascript' }).end(js));
   origin.route('GET', '/harness.css', (_req, res) => void res.writeHead(200, { 'Content-Type': 'text/css' }).end(css));
