@@ -3,26 +3,22 @@
 // driver library file, a Python environment whose "python" starts the
 // reference service in engine mode, and an installer script that writes
 // its status file as the real one would.
-import { chmodSync, existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
+import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { HostSession, hostBinary, makeHostDirs, sleep, waitFor, type HostDirs } from './harness';
+import { HostSession, makeHostDirs, sleep, waitFor, type HostDirs } from './harness';
+import { fakeGpu, provideEngineFiles } from './shell-support';
 
 const reference = resolve(process.env.BUILD ?? 'build', 'backend/reference/lumora-reference');
-// The host looks for its engine files beside the executable.
-const engineFiles = join(dirname(hostBinary), 'engine');
-const createdEngineFiles = !existsSync(engineFiles);
 
 let host: HostSession | undefined;
+let removeEngineFiles: (() => void) | undefined;
 
 beforeAll(() => {
-  if (!createdEngineFiles) return;
-  mkdirSync(join(engineFiles, 'vendor'), { recursive: true });
-  writeFileSync(join(engineFiles, 'engine.py'), '# started through the fake environment\n');
-  // Behaviour chosen by LUMORA_FAKE_INSTALL: "run" keeps installing, "vram" fails for lack of video memory.
-  writeFileSync(
-    join(engineFiles, 'install-engine.sh'),
-    `#!/bin/sh
+  removeEngineFiles = provideEngineFiles({
+    'engine.py': '# started through the fake environment\n',
+    // LUMORA_FAKE_INSTALL chooses: "run" keeps installing, "vram" fails for lack of video memory.
+    'install-engine.sh': `#!/bin/sh
 while [ $# -gt 0 ]; do [ "$1" = -Status ] && status=$2; shift; done
 if [ "$LUMORA_FAKE_INSTALL" = vram ]; then
   printf '{"state":"error","error":"显存不足：需要至少 6GB 显存"}' > "$status"; exit 1
@@ -34,12 +30,10 @@ while true; do
   sleep 0.5
 done
 `,
-  );
+  });
 });
 
-afterAll(() => {
-  if (createdEngineFiles) rmSync(engineFiles, { recursive: true, force: true });
-});
+afterAll(() => removeEngineFiles?.());
 
 afterEach(async () => {
   // The host's web process may still be writing its caches while the
@@ -56,11 +50,7 @@ interface FakeMachine {
 
 function fakeMachine(dirs: HostDirs, machine: FakeMachine): void {
   const root = join(dirs.root, 'machine');
-  if (machine.gpu) {
-    mkdirSync(join(root, 'driver'), { recursive: true });
-    writeFileSync(join(root, 'driver', 'libcuda.so.1'), '');
-    dirs.env.LD_LIBRARY_PATH = join(root, 'driver');
-  }
+  if (machine.gpu) fakeGpu(dirs);
   if (machine.install) dirs.env.LUMORA_FAKE_INSTALL = machine.install;
   if (!machine.engine || machine.engine === 'missing') {
     dirs.env.LUMORA_ENGINE_ONLY_RUNTIME = '1';
