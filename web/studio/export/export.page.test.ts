@@ -1,0 +1,192 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Browser, Download, Page } from 'playwright-core';
+import { launchChromium, serviceUrl } from '../../testing/browser';
+import { developPhoto, encodePng } from '../testing/develop-photo';
+import { startStageServer, type StageServer } from '../testing/stage-server';
+import { syntheticPhoto } from '../testing/splat-scene';
+import { buildExportHarness } from './testing/build';
+import { lastFrameLuma, probeVideo, topLevelBoxes } from './testing/mp4-probe';
+
+// A tiny scene keeps software rendering fast; the export size comes from the
+// render tier ("low" under SwiftShader: 1280 wide at 30 fps), not the scene.
+const photo = syntheticPhoto(40, 27);
+const EXPORT_WIDTH = 1280;
+const FPS = 30;
+const EXPORT_TIMEOUT = 480_000;
+
+let outDir = '';
+let work = '';
+let server: StageServer;
+let browser: Browser;
+let sceneUrl = '';
+
+beforeAll(async () => {
+  outDir = mkdtempSync(join(tmpdir(), 'lumora-export-'));
+  work = mkdtempSync(join(tmpdir(), 'lumora-export-files-'));
+  const [developed] = await Promise.all([developPhoto(serviceUrl(), encodePng(photo)), buildExportHarness(outDir)]);
+  sceneUrl = developed.viewerUrl;
+  server = await startStageServer(outDir, new Map());
+  browser = await launchChromium();
+}, 240_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+  for (const dir of [outDir, work]) if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+interface OpenOptions {
+  exposure?: number;
+  /** Widths above this are refused by the encoder's configuration check. */
+  encoderMaxWidth?: number;
+}
+
+async function openStudio({ exposure = 0, encoderMaxWidth }: OpenOptions = {}): Promise<Page> {
+  const page = await browser.newPage({ viewport: { width: 800, height: 1000 }, reducedMotion: 'reduce' });
+  await page.addInitScript((ev) => localStorage.setItem('nelva-studio-look-v1', JSON.stringify({ exposure: ev })), exposure);
+  if (encoderMaxWidth) {
+    await page.addInitScript((max) => {
+      const check = VideoEncoder.isConfigSupported.bind(VideoEncoder);
+      VideoEncoder.isConfigSupported = async (config) =>
+        config.width > max ? { supported: false, config } : check(config);
+    }, encoderMaxWidth);
+  }
+  await page.goto(`${server.url}/studio/export/testing/harness.html?${new URLSearchParams({ url: sceneUrl })}`);
+  await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 90_000 });
+  return page;
+}
+
+async function tick(page: Page, ...names: string[]) {
+  for (const name of names) await page.locator('.move-tag', { hasText: name }).click();
+}
+
+const exportButton = (page: Page) => page.locator('.export-button');
+const overlay = (page: Page) => page.locator('.export-overlay');
+const canvasWidth = (page: Page) => page.evaluate(() => document.querySelector<HTMLCanvasElement>('.studio-canvas-host canvas')!.width);
+const layoutWidth = (page: Page) => page.evaluate(() => document.querySelector<HTMLCanvasElement>('.studio-canvas-host canvas')!.clientWidth);
+
+async function exportFile(page: Page, name: string): Promise<{ file: string; download: Download }> {
+  const downloading = page.waitForEvent('download', { timeout: EXPORT_TIMEOUT });
+  await exportButton(page).click();
+  const download = await downloading;
+  const file = join(work, name);
+  await download.saveAs(file);
+  return { file, download };
+}
+
+async function waitForPercent(page: Page, atLeast: number) {
+  await page.waitForFunction(
+    (min) => Number(document.querySelector('.export-overlay-percent')?.textContent?.replace('%', '')) >= min,
+    atLeast,
+    { timeout: 120_000, polling: 100 },
+  );
+}
+
+describe('video export in Chromium', () => {
+  let orbitLuma = 0;
+
+  it('exports orbit alone as a Baseline H.264 fast-start MP4 with a key frame every second', async () => {
+    const page = await openStudio();
+    await tick(page, '环绕');
+    expect(await page.locator('.export-plan').textContent()).toBe('将导出：环绕');
+    const layout = await layoutWidth(page);
+    const layoutH = await page.evaluate(() => document.querySelector<HTMLCanvasElement>('.studio-canvas-host canvas')!.clientHeight);
+    const { file, download } = await exportFile(page, 'orbit.mp4');
+    expect(download.suggestedFilename()).toMatch(/^Lumora_环绕_\d{13}\.mp4$/);
+
+    const facts = probeVideo(file);
+    expect(facts).toMatchObject({ codec: 'h264', profile: expect.stringMatching(/Baseline/), width: EXPORT_WIDTH, frames: 348 });
+    expect(facts.height).toBe(Math.floor((EXPORT_WIDTH * layoutH) / layout / 2) * 2);
+    expect(facts.duration).toBeCloseTo(11.6, 1);
+    expect(facts.keyFrames).toEqual(Array.from({ length: 12 }, (_, k) => k * FPS));
+    const boxes = topLevelBoxes(file);
+    expect(boxes.indexOf('moov')).toBeGreaterThan(-1);
+    expect(boxes.indexOf('moov')).toBeLessThan(boxes.indexOf('mdat'));
+    orbitLuma = lastFrameLuma(file);
+    expect(orbitLuma).toBeGreaterThan(10);
+    await page.close();
+  }, EXPORT_TIMEOUT);
+
+  it('burns an exposure of +1 EV into a two-move sequence', async () => {
+    const page = await openStudio({ exposure: 1 });
+    await tick(page, '缓推', '变焦');
+    expect(await page.locator('.export-plan').textContent()).toBe('将导出：缓推 → 变焦');
+    const { file, download } = await exportFile(page, 'pair.mp4');
+    expect(download.suggestedFilename()).toMatch(/^Lumora_缓推变焦_\d{13}\.mp4$/);
+    expect(probeVideo(file).frames).toBe(Math.round((2.6 + 6 + 0.6 + 0.8 + 6 + 1) * FPS));
+    // Both exports close on the photo's own viewpoint; only the filter differs.
+    expect(lastFrameLuma(file)).toBeGreaterThan(orbitLuma * 1.4);
+    await page.close();
+  }, EXPORT_TIMEOUT);
+
+  it('cancels midway without a file and returns to free navigation at the previous pixel ratio', async () => {
+    const page = await openStudio();
+    const downloads: string[] = [];
+    page.on('download', (d) => downloads.push(d.suggestedFilename()));
+    await tick(page, '横移');
+    const before = await canvasWidth(page);
+    await exportButton(page).click();
+    await waitForPercent(page, 3);
+    expect(Math.abs((await canvasWidth(page)) - EXPORT_WIDTH)).toBeLessThanOrEqual(1);
+    await expect(overlay(page).getAttribute('role')).resolves.toBe('status');
+    await overlay(page).getByRole('button', { name: '取消导出' }).click();
+    await overlay(page).waitFor({ state: 'detached' });
+    expect(await canvasWidth(page)).toBe(before);
+    expect(await page.locator('.move-free[data-active]').count()).toBe(1);
+    expect(await page.locator('.export-error').count()).toBe(0);
+    expect(await exportButton(page).textContent()).toBe('⏺ 导出 mp4');
+    await page.waitForTimeout(500);
+    expect(downloads).toEqual([]);
+    await page.close();
+  }, EXPORT_TIMEOUT);
+
+  it('applies a render-choice change only after the export', async () => {
+    const page = await openStudio();
+    await tick(page, '横移');
+    await exportButton(page).click();
+    await waitForPercent(page, 2);
+    await page.evaluate(() => {
+      localStorage.setItem('nelva-perf-choice', 'ultra');
+      window.dispatchEvent(new CustomEvent('nelva-perf-change', { detail: 'ultra' }));
+    });
+    await waitForPercent(page, 4);
+    expect(Math.abs((await canvasWidth(page)) - EXPORT_WIDTH)).toBeLessThanOrEqual(1);
+    await page.locator('.export-card').getByRole('button', { name: '取消导出' }).click();
+    await overlay(page).waitFor({ state: 'detached' });
+    // "ultra" at a device pixel ratio of 1 draws at twice the layout width.
+    expect(await canvasWidth(page)).toBe(2 * (await layoutWidth(page)));
+    await page.close();
+  }, EXPORT_TIMEOUT);
+
+  it('reports a size the encoder refuses with and without the hardware preference', async () => {
+    const page = await openStudio({ encoderMaxWidth: 640 });
+    await tick(page, '横移');
+    const before = await canvasWidth(page);
+    await exportButton(page).click();
+    const alert = page.locator('.export-card [role="alert"]');
+    await alert.waitFor({ timeout: 60_000 });
+    expect(await alert.textContent()).toBe('导出失败：当前设备不支持此尺寸的 H.264 编码，请选择较低画质后重试。');
+    await overlay(page).waitFor({ state: 'detached' });
+    expect(await canvasWidth(page)).toBe(before);
+    await page.close();
+  }, EXPORT_TIMEOUT);
+});
+
+describe('export card without an encoder', () => {
+  it('disables the export with the warning', async () => {
+    const page = await browser.newPage({ reducedMotion: 'reduce' });
+    await page.addInitScript(() => {
+      delete (window as { VideoEncoder?: unknown }).VideoEncoder;
+    });
+    await page.goto(`${server.url}/studio/export/testing/harness.html?${new URLSearchParams({ url: sceneUrl })}`);
+    await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 90_000 });
+    await tick(page, '环绕');
+    expect(await exportButton(page).isDisabled()).toBe(true);
+    expect(await exportButton(page).getAttribute('title')).toBe('当前浏览器不支持 WebCodecs，请用最新版 Chrome/Edge');
+    expect(await page.locator('.export-warning').textContent()).toBe('当前浏览器不支持 WebCodecs，请用最新版 Chrome / Edge 导出');
+    await page.close();
+  });
+});
