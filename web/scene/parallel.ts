@@ -33,7 +33,7 @@ export function canUseParallel(url: string): boolean {
   }
 }
 
-interface RangeSpec {
+interface RangeRequest {
   range?: string;
   /** Checks the answer's head and returns how many bytes to read. */
   accept(response: Response): number;
@@ -42,25 +42,25 @@ interface RangeSpec {
 }
 
 /** One request of the path with up to three tries, link renewal and its own watchdog. */
-async function fetchRange(ctx: TransferContext, signal: AbortSignal, spec: RangeSpec, count: (bytes: number) => void): Promise<Uint8Array[]> {
+async function fetchRange(ctx: TransferContext, signal: AbortSignal, piece: RangeRequest, count: (bytes: number) => void): Promise<Uint8Array[]> {
   for (let attempt = 0; attempt < TRIES; attempt++) {
     const seen = ctx.link.version;
     const watchdog = new Watchdog(ctx.timings.stallMs);
     const joined = combineSignals([signal, watchdog.signal]);
     let counted = 0;
     try {
-      const response = await fetch(ctx.link.url, { headers: requestHeaders(ctx.link.url, ctx.acceptContainer, spec.range), signal: joined.signal, cache: 'no-store' });
+      const response = await fetch(ctx.link.url, { headers: requestHeaders(ctx.link.url, ctx.acceptContainer, piece.range), signal: joined.signal, cache: 'no-store' });
       if (response.status === 403 && attempt < TRIES - 1 && ctx.link.canRenew) {
         response.body?.cancel().catch(() => undefined);
         await ctx.link.renew(seen);
         continue;
       }
       if (isTemporaryStatus(response.status)) throw new TransferFailure('temporary status', true);
-      const wanted = spec.accept(response);
+      const wanted = piece.accept(response);
       const chunks: Uint8Array[] = [];
       await readChunks(response.body!, watchdog, (chunk) => {
         const take = Math.min(chunk.length, wanted - counted);
-        if (take < chunk.length && !spec.partial) throw new PathAbandoned();
+        if (take < chunk.length && !piece.partial) throw new PathAbandoned();
         chunks.push(take < chunk.length ? chunk.subarray(0, take) : chunk);
         counted += take;
         count(take);

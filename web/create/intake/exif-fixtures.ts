@@ -2,7 +2,7 @@
 
 export type TagValue = { ascii: string } | { short: number[] } | { long: number[] } | { rational: Array<[number, number]> } | { srational: Array<[number, number]> };
 
-export interface ExifSpec {
+export interface ExifLayout {
   ifd0?: Record<number, TagValue>;
   exif?: Record<number, TagValue>;
   gps?: Record<number, TagValue>;
@@ -43,8 +43,8 @@ function encodeValue(value: TagValue, little: boolean): { type: number; count: n
 }
 
 /** A TIFF structure (starting with II or MM) holding the given tags. */
-export function buildTiff(spec: ExifSpec): Uint8Array {
-  const little = !spec.bigEndian;
+export function buildTiff(layout: ExifLayout): Uint8Array {
+  const little = !layout.bigEndian;
   const out: number[] = [];
   const u16 = (n: number) => (little ? [n & 0xff, n >> 8] : [n >> 8, n & 0xff]);
   const u32 = (n: number) => (little ? [n & 0xff, (n >> 8) & 0xff, (n >> 16) & 0xff, n >>> 24] : [n >>> 24, (n >> 16) & 0xff, (n >> 8) & 0xff, n & 0xff]);
@@ -77,11 +77,11 @@ export function buildTiff(spec: ExifSpec): Uint8Array {
     return pointerSlots;
   };
 
-  const slots = writeIfd(spec.ifd0 ?? {}, [...(spec.exif ? [34665] : []), ...(spec.gps ? [34853] : [])]);
+  const slots = writeIfd(layout.ifd0 ?? {}, [...(layout.exif ? [34665] : []), ...(layout.gps ? [34853] : [])]);
   for (const [slot, tag] of slots) {
     const offset = out.length;
     out.splice(slot, 4, ...u32(offset));
-    writeIfd((tag === 34665 ? spec.exif : spec.gps) ?? {}, []);
+    writeIfd((tag === 34665 ? layout.exif : layout.gps) ?? {}, []);
   }
   return Uint8Array.from(out);
 }

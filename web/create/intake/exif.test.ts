@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { photoFactsFromBytes, readPhotoFacts } from './exif';
-import { buildTiff, heicWithExif, jpegWithExif, pngWithExif, webpWithExif, type ExifSpec } from './exif-fixtures';
+import { buildTiff, heicWithExif, jpegWithExif, pngWithExif, webpWithExif, type ExifLayout } from './exif-fixtures';
 
-const CAMERA: ExifSpec = {
+const CAMERA: ExifLayout = {
   ifd0: { 271: { ascii: 'Apple' }, 272: { ascii: 'iPhone 15 Pro' }, 306: { ascii: '2024:05:02 09:00:00' } },
   exif: {
     36867: { ascii: '2024:05:01 18:30:12' },
@@ -48,7 +48,7 @@ describe('readPhotoFacts', () => {
     }
   });
 
-  it.each<[string, ExifSpec, object | null]>([
+  it.each<[string, ExifLayout, object | null]>([
     ['south and west are negative', { gps: { 1: { ascii: 'S' }, 2: { rational: [[33, 1], [52, 1], [0, 1]] }, 3: { ascii: 'W' }, 4: { rational: [[70, 1], [30, 1]] } } }, { lat: -33.86667, lon: -70.5 }],
     ['a zero position is dropped', { gps: { 2: { rational: [[0, 1]] }, 4: { rational: [[0, 1]] } }, ifd0: { 271: { ascii: 'X' } } }, { make: 'X' }],
     ['a single coordinate is dropped', { gps: { 2: { rational: [[10, 1]] } }, ifd0: { 271: { ascii: 'X' } } }, { make: 'X' }],
@@ -57,8 +57,8 @@ describe('readPhotoFacts', () => {
     ['focal35 = 0 is absent and a zero denominator gives no value', { exif: { 41989: { short: [0] }, 33437: { rational: [[1, 0]] }, 34855: { long: [100] } } }, { iso: 100 }],
     ['signed rationals are read', { exif: { 33434: { srational: [[-1, -4]] } } }, { exposure: 0.25 }],
     ['no tags give null', {}, null],
-  ])('%s', (_name, spec, expected) => {
-    expect(photoFactsFromBytes(jpegWithExif(buildTiff(spec)))).toEqual(expected);
+  ])('%s', (_name, layout, expected) => {
+    expect(photoFactsFromBytes(jpegWithExif(buildTiff(layout)))).toEqual(expected);
   });
 
   it('gives null without an EXIF block or for truncated data', () => {
