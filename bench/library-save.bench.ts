@@ -1,5 +1,7 @@
 // Saving a 200 MB scene into the works library, as a ratio to a bare
-// IndexedDB put of the same blob in the same browser. Run by hand:
+// IndexedDB put of a blob of the same size in the same browser. Each path
+// gets a blob of its own every round, so neither reuses a blob the browser
+// has already stored. Run by hand:
 //   npx vitest run --config bench/library-bench.config.ts
 import { it } from 'vitest';
 import { openLibraryHarness } from '../web/library/testing/harness-page';
@@ -16,7 +18,7 @@ it('saving a 200 MB scene compared with a bare put', async () => {
       async ({ mb, rounds }) => {
         const lib = (window as any).lumoraLibrary;
         await lib.listWorks(); // creates the library's stores
-        const scene = new Blob([new Uint8Array(mb * 1024 * 1024).fill(7)]);
+        const freshScene = (fill: number) => new Blob([new Uint8Array(mb * 1024 * 1024).fill(fill)]);
         const photo = await new Promise<Blob>((resolve) => {
           const c = document.createElement('canvas');
           c.width = 64;
@@ -42,13 +44,15 @@ it('saving a 200 MB scene compared with a bare put', async () => {
         const baseline: number[] = [];
         const saves: number[] = [];
         for (let i = 0; i < rounds; i++) {
+          const bareScene = freshScene(2 * i);
           let t = performance.now();
-          await put(bare, 'blobs', { id: `scene${i}`, blob: scene });
+          await put(bare, 'blobs', { id: `scene${i}`, blob: bareScene });
           baseline.push(performance.now() - t);
 
           const work = { job_id: `bench${i}`, ply_file: `scene_bench${i}.ply`, backend_url: 'http://127.0.0.1:9' };
           const id = lib.workId(work);
           await put(gallery, 'assets', { id: `${id}:original`, workId: id, kind: 'original', blob: photo, filename: 'original.jpg' });
+          const scene = freshScene(2 * i + 1);
           t = performance.now();
           const saved = await lib.saveWork(work, { sceneBlob: scene });
           saves.push(performance.now() - t);

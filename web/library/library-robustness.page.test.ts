@@ -32,7 +32,7 @@ afterAll(() => harness?.close());
 const workOf = (job: string) => ({ job_id: job, ply_file: `scene_${job}.ply`, backend_url: harness.url.replace(/\/$/, '') });
 
 function evaluate<T, A>(fn: (arg: A) => T | Promise<T>, arg: A): Promise<T> {
-  return harness.page.evaluate(fn as (arg: A) => Promise<T>, arg);
+  return harness.page.evaluate(fn as (arg: unknown) => Promise<T>, arg as unknown);
 }
 
 const startSave = (work: object) =>
