@@ -1,6 +1,9 @@
 // The desktop host: one instance per user, one frameless window whose web
 // view runs the embedded UI, and the command bridge behind it.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <iostream>
@@ -28,6 +31,20 @@ WebViewOptions parse_flags(int argc, char** argv) {
     if (std::strcmp(argv[i], "--exit-after-first-frame") == 0) options.exit_after_first_frame = true;
   }
   return options;
+}
+
+// A polite stop (SIGTERM, SIGINT, SIGHUP) closes the window like the user
+// would, so the window state is saved and the engine and installer are ended.
+void close_on_stop_signals(GtkMainWindow& window) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        signal,
+        +[](gpointer w) -> gboolean {
+          static_cast<GtkMainWindow*>(w)->close();
+          return G_SOURCE_CONTINUE;
+        },
+        &window);
+  }
 }
 
 int fail_to_start() {
@@ -66,6 +83,7 @@ int main(int argc, char** argv) {
   web.load_app();
   window->show_initially();
   running_window = window.get();
+  close_on_stop_signals(*window);
   run_on_main_loop_after(kKeepOnScreenAfterStart, [&] { keep_on_screen(*window); });
 
   gtk_main();
