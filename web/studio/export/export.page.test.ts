@@ -3,10 +3,9 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Browser, Download, Page } from 'playwright-core';
-import { launchChromium, serviceUrl } from '../../testing/browser';
-import { developPhoto, encodePng } from '../testing/develop-photo';
+import { launchChromium } from '../../testing/browser';
 import { startStageServer, type StageServer } from '../testing/stage-server';
-import { syntheticPhoto } from '../testing/splat-scene';
+import { splatFromPhoto, syntheticPhoto } from '../testing/splat-scene';
 import { buildExportHarness } from './testing/build';
 import { lastFrameLuma, probeVideo, topLevelBoxes } from './testing/mp4-probe';
 
@@ -14,6 +13,8 @@ import { lastFrameLuma, probeVideo, topLevelBoxes } from './testing/mp4-probe';
 // render tier ("low" under SwiftShader: 1280 wide at 30 fps), not the scene.
 const photo = syntheticPhoto(40, 27);
 const EXPORT_WIDTH = 1280;
+const FALLBACK_WIDTH = 960;
+const FALLBACK_STATUS = /^按 1280 宽预计需要约 \d+ 秒，已改为 960 宽导出$/;
 const FPS = 30;
 const EXPORT_TIMEOUT = 480_000;
 
@@ -21,14 +22,13 @@ let outDir = '';
 let work = '';
 let server: StageServer;
 let browser: Browser;
-let sceneUrl = '';
+const sceneUrl = '/scene/photo.splat';
 
 beforeAll(async () => {
   outDir = mkdtempSync(join(tmpdir(), 'lumora-export-'));
   work = mkdtempSync(join(tmpdir(), 'lumora-export-files-'));
-  const [developed] = await Promise.all([developPhoto(serviceUrl(), encodePng(photo)), buildExportHarness(outDir)]);
-  sceneUrl = developed.viewerUrl;
-  server = await startStageServer(outDir, new Map());
+  await buildExportHarness(outDir);
+  server = await startStageServer(outDir, new Map([['photo.splat', splatFromPhoto(photo)]]));
   browser = await launchChromium();
 }, 240_000);
 
@@ -68,13 +68,24 @@ const overlay = (page: Page) => page.locator('.export-overlay');
 const canvasWidth = (page: Page) => page.evaluate(() => document.querySelector<HTMLCanvasElement>('.studio-canvas-host canvas')!.width);
 const layoutWidth = (page: Page) => page.evaluate(() => document.querySelector<HTMLCanvasElement>('.studio-canvas-host canvas')!.clientWidth);
 
-async function exportFile(page: Page, name: string): Promise<{ file: string; download: Download }> {
+/** The width the export chose: the tier's, or the fallback when the time estimate says so. */
+async function chosenWidth(page: Page): Promise<number> {
+  await waitForPercent(page, 1);
+  const shown = page.locator('.export-status');
+  const status = (await shown.count()) ? await shown.textContent() : null;
+  if (!status) return EXPORT_WIDTH;
+  expect(status).toMatch(FALLBACK_STATUS);
+  return FALLBACK_WIDTH;
+}
+
+async function exportFile(page: Page, name: string): Promise<{ file: string; download: Download; width: number }> {
   const downloading = page.waitForEvent('download', { timeout: EXPORT_TIMEOUT });
   await exportButton(page).click();
+  const width = await chosenWidth(page);
   const download = await downloading;
   const file = join(work, name);
   await download.saveAs(file);
-  return { file, download };
+  return { file, download, width };
 }
 
 async function waitForPercent(page: Page, atLeast: number) {
@@ -94,12 +105,12 @@ describe('video export in Chromium', () => {
     expect(await page.locator('.export-plan').textContent()).toBe('将导出：环绕');
     const layout = await layoutWidth(page);
     const layoutH = await page.evaluate(() => document.querySelector<HTMLCanvasElement>('.studio-canvas-host canvas')!.clientHeight);
-    const { file, download } = await exportFile(page, 'orbit.mp4');
+    const { file, download, width } = await exportFile(page, 'orbit.mp4');
     expect(download.suggestedFilename()).toMatch(/^Lumora_环绕_\d{13}\.mp4$/);
 
     const facts = probeVideo(file);
-    expect(facts).toMatchObject({ codec: 'h264', profile: expect.stringMatching(/Baseline/), width: EXPORT_WIDTH, frames: 348 });
-    expect(facts.height).toBe(Math.floor((EXPORT_WIDTH * layoutH) / layout / 2) * 2);
+    expect(facts).toMatchObject({ codec: 'h264', profile: expect.stringMatching(/Baseline/), width, frames: 348 });
+    expect(facts.height).toBe(Math.floor((width * layoutH) / layout / 2) * 2);
     expect(facts.duration).toBeCloseTo(11.6, 1);
     expect(facts.keyFrames).toEqual(Array.from({ length: 12 }, (_, k) => k * FPS));
     const boxes = topLevelBoxes(file);
@@ -129,8 +140,8 @@ describe('video export in Chromium', () => {
     await tick(page, '横移');
     const before = await canvasWidth(page);
     await exportButton(page).click();
-    await waitForPercent(page, 3);
-    expect(Math.abs((await canvasWidth(page)) - EXPORT_WIDTH)).toBeLessThanOrEqual(1);
+    const width = await chosenWidth(page);
+    expect(Math.abs((await canvasWidth(page)) - width)).toBeLessThanOrEqual(1);
     await expect(overlay(page).getAttribute('role')).resolves.toBe('status');
     await overlay(page).getByRole('button', { name: '取消导出' }).click();
     await overlay(page).waitFor({ state: 'detached' });
@@ -147,13 +158,13 @@ describe('video export in Chromium', () => {
     const page = await openStudio();
     await tick(page, '横移');
     await exportButton(page).click();
-    await waitForPercent(page, 2);
+    const width = await chosenWidth(page);
     await page.evaluate(() => {
       localStorage.setItem('nelva-perf-choice', 'ultra');
       window.dispatchEvent(new CustomEvent('nelva-perf-change', { detail: 'ultra' }));
     });
-    await waitForPercent(page, 4);
-    expect(Math.abs((await canvasWidth(page)) - EXPORT_WIDTH)).toBeLessThanOrEqual(1);
+    await waitForPercent(page, 3);
+    expect(Math.abs((await canvasWidth(page)) - width)).toBeLessThanOrEqual(1);
     await page.locator('.export-card').getByRole('button', { name: '取消导出' }).click();
     await overlay(page).waitFor({ state: 'detached' });
     // "ultra" at a device pixel ratio of 1 draws at twice the layout width.
