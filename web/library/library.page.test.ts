@@ -1,7 +1,7 @@
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { serviceUrl } from '../testing/browser';
-import { startFaultProxy, type FaultProxy, type ProxiedRequest } from '../testing/fault-proxy';
-import { developWork, type DevelopedWork } from './testing/develop';
+import { startFaultProxy, type FaultProxy } from '../testing/fault-proxy';
+import { developWork, testPhoto, type DevelopedWork } from './testing/develop';
 import { openLibraryHarness, type LibraryPage } from './testing/harness-page';
 
 let developed: DevelopedWork;
@@ -77,37 +77,43 @@ describe('works library in the browser', () => {
   });
 
   it('shows the offline text when the network drops twice during the scene download, and finishes once it returns', async () => {
-    proxy = await startFaultProxy({ upstream: serviceUrl() });
-    const scene = developed.viewer_file ?? developed.ply_file;
-    const isScene = (r: ProxiedRequest) => r.method === 'GET' && r.path.includes('/file/') && r.path.includes(scene);
-    const work = { ...developed, file_urls: undefined, backend_url: proxy.url };
     harness = await openLibraryHarness();
     await useGrid(harness);
-    // a first save stores the photo only, so the scene is the one download left
-    proxy.setPlan((r) => (isScene(r) ? { status: 404 } : undefined));
-    expect(await save(harness, work)).toMatchObject({ cacheState: 'partial', originalReady: true });
-
-    let drops = 0;
-    // the next two scene requests are held a moment, then their connection breaks
-    proxy.setPlan((r) => (isScene(r) && drops++ < 2 ? { delayMs: 4000, cutAt: 0 } : undefined));
+    // The harness origin serves the work's files. The first two scene answers stop
+    // half-way until the test breaks their connection (an offline browser keeps
+    // open requests open).
+    const held: Array<() => void> = [];
+    let sceneRequests = 0;
+    const photo = testPhoto();
+    const scene = Buffer.alloc(2048, 5);
+    harness.origin.route('GET', '/file/*', (req, res) => {
+      if (req.url?.endsWith('/original.jpg')) return void res.writeHead(200, { 'Content-Length': String(photo.length) }).end(photo);
+      res.writeHead(200, { 'Content-Length': String(scene.length) });
+      if (++sceneRequests > 2) return void res.end(scene);
+      res.write(scene.subarray(0, 1024));
+      held.push(() => req.socket.destroy());
+    });
     await harness.page.evaluate(() => {
       const w = window as any;
       w.libraryChanges = 0;
       addEventListener('nelva-gallery-changed', () => w.libraryChanges++);
     });
     const changes = () => harness!.page.evaluate(() => (window as any).libraryChanges as number);
-    const saving = save(harness, work);
+    const saving = save(harness, { job_id: 'drops', ply_file: 'scene_drops.ply', backend_url: harness.url.replace(/\/$/, '') });
+    await poll(async () => (await list(harness!))[0]?.originalReady).toBe(true);
+
     for (const drop of [1, 2]) {
-      await poll(() => proxy!.log.filter(isScene).length).toBe(drop);
+      await poll(() => held.length).toBe(drop);
       const before = await changes();
       await harness.context.setOffline(true);
-      // the failed download is written to the record while the browser is offline
+      held[drop - 1]();
+      // the broken download is written to the record while the browser is offline
       await poll(changes).toBeGreaterThan(before);
       await harness.page.getByText('网络中断 · 恢复后自动继续保存').waitFor();
       await harness.context.setOffline(false);
     }
-    expect(await saving).toMatchObject({ cacheState: 'local' });
-    expect(proxy.log.filter(isScene).length).toBe(3);
+    expect(await saving).toMatchObject({ cacheState: 'local', plyReady: true });
+    expect(sceneRequests).toBe(3);
   });
 
   it('shows a save cut short by a reload as interrupted and finishes it on request', async () => {
