@@ -209,10 +209,11 @@ describe('disc shelf in the browser', () => {
     await harness.page.evaluate((r) => localStorage.setItem('nelva-gallery-v1', JSON.stringify(r)), records);
     await harness.page.reload();
     const centre = harness.page.getByRole('button', { name: '打开光盘0' });
-    const transform = () => centre.evaluate((el) => (el as HTMLElement).style.transform);
-    const first = await transform();
+    // the last turn of the transform is the disc's own rotation, which carries the spin
+    const ownRotation = () => centre.evaluate((el) => /rotateZ\(([^)]*)\)$/.exec((el as HTMLElement).style.transform)?.[1]);
+    await centre.waitFor();
     await harness.page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
-    expect(await transform()).toBe(first);
+    expect(await ownRotation()).toBe('0deg');
 
     await harness.page.keyboard.press('ArrowRight');
     await harness.page.getByRole('button', { name: '打开光盘1' }).waitFor();
