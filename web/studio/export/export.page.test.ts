@@ -16,7 +16,7 @@ const EXPORT_WIDTH = 1280;
 const FALLBACK_WIDTH = 960;
 const FALLBACK_STATUS = /^按 1280 宽预计需要约 \d+ 秒，已改为 960 宽导出$/;
 const FPS = 30;
-const EXPORT_TIMEOUT = 480_000;
+const EXPORT_TIMEOUT = 900_000;
 
 let outDir = '';
 let work = '';
