@@ -199,7 +199,9 @@ export class HostSession {
     await command(this.base, 'DELETE', `/session/${this.session}`).catch(() => undefined);
     for (const pid of this.pids()) process.kill(pid, 'SIGTERM');
     this.driver.kill();
-    rmSync(this.dirs.root, { recursive: true, force: true });
+    // The web processes may still be flushing their caches into the folders.
+    for (let i = 0; i < 50 && this.pids().length > 0; i++) await new Promise((r) => setTimeout(r, 100));
+    rmSync(this.dirs.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 
   private call(method: string, path: string, body?: unknown) {
