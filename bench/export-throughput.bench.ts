@@ -2,7 +2,7 @@
 // as a ratio to the slower of two baselines measured in the same run on the
 // same page: rendering the same frames without encoding, and encoding the
 // same number of frames without rendering. Goal: ratio ≥ 0.8.
-// Run by hand: npx vitest run --config bench/export-bench.config.ts
+// Run by hand: npx vitest run --config bench/vitest.bench.config.ts bench/export-throughput.bench.ts
 import { afterAll, beforeAll, it } from 'vitest';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';

@@ -1,6 +1,6 @@
 // Refraction maps: computing and encoding one against the cached lookup the
 // tab bar does on every render, and a spring frame against a map. Run by hand:
-//   npx vitest run --config bench/frame-bench.config.ts
+//   npx vitest run --config bench/vitest.bench.config.ts bench/frame-glass.bench.ts
 import { it } from 'vitest';
 import { displacementPixels, refractionMap } from '../web/ui/glass/displacement';
 import { encodePng } from '../web/ui/glass/png';

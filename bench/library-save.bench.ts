@@ -2,7 +2,7 @@
 // IndexedDB put of a blob of the same size in the same browser. Each path
 // gets a blob of its own every round, so neither reuses a blob the browser
 // has already stored. Run by hand:
-//   npx vitest run --config bench/library-bench.config.ts
+//   npx vitest run --config bench/vitest.bench.config.ts bench/library-save.bench.ts
 import { it } from 'vitest';
 import { openLibraryHarness } from '../web/library/testing/harness-page';
 

@@ -1,7 +1,7 @@
 // A 200 MiB file sent from the page through the real bridge in 8 MiB pieces
 // into the works folder, as a ratio of throughput to dd writing the same
 // bytes to the same disk in the same run. Run by hand:
-//   BUILD=build npx vitest run --config bench/save-work-file-bench.config.ts
+//   BUILD=build npx vitest run --config bench/vitest.bench.config.ts bench/save-work-file.bench.ts
 import { execFileSync } from 'node:child_process';
 import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';

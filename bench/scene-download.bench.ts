@@ -1,6 +1,6 @@
 // Scene download and container unpacking in Chromium, as ratios to plain
 // baselines measured in the same page. Run by hand:
-//   npx vitest run --config bench/scene-bench.config.ts
+//   npx vitest run --config bench/vitest.bench.config.ts bench/scene-download.bench.ts
 import { afterAll, beforeAll, it } from 'vitest';
 import { openHarnessPage, type HarnessPage } from '../web/testing/service-page';
 import { packContainer } from '../web/scene/test-fixtures';

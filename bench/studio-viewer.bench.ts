@@ -3,7 +3,7 @@
 //    of about 1.2 M splats, as a ratio to a bare page loading the same file;
 //  - median frame time while a camera move plays (smaller scene, since
 //    software WebGL pays per drawn splat).
-// Run by hand: npx vitest run --config bench/studio-bench.config.ts
+// Run by hand: npx vitest run --config bench/vitest.bench.config.ts bench/studio-viewer.bench.ts
 import { afterAll, beforeAll, it } from 'vitest';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';

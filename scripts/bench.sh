@@ -3,6 +3,11 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export PATH="$PWD/node_modules/.bin:$PATH"
-vitest run --config bench/scene-bench.config.ts
-bash bench/reference.sh
+export NODE_OPTIONS="--require $PWD/scripts/node-polyfills.cjs ${NODE_OPTIONS:-}"
+source scripts/display.sh
+ensure_display
+
 bash bench/startup.sh
+bash bench/reference.sh
+bash bench/save-work-file.sh
+vitest run --config bench/vitest.bench.config.ts
