@@ -18,12 +18,13 @@ struct CommandRequest {
 };
 
 // A command resolves with JSON or rejects with one plain (Chinese) text.
+// Answers keep their keys in the order they were written.
 struct CommandResult {
   bool ok = false;
-  nlohmann::json value;
+  nlohmann::ordered_json value;
   std::string error;
 
-  static CommandResult success(nlohmann::json v) { return {true, std::move(v), {}}; }
+  static CommandResult success(nlohmann::ordered_json v) { return {true, std::move(v), {}}; }
   static CommandResult failure(std::string message) { return {false, nullptr, std::move(message)}; }
 };
 

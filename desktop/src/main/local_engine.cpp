@@ -231,7 +231,7 @@ LaunchPlan engine_launch(const Platform& platform, const fs::path& python,
 
 namespace {
 
-nlohmann::json engine_answer(const EngineSlots& slots) {
+nlohmann::ordered_json engine_answer(const EngineSlots& slots) {
   return {{"url", kEngineUrl},
           {"python", slots.engine_python ? slots.engine_python->string() : std::string()}};
 }

@@ -204,8 +204,10 @@ TEST_F(EngineStartFixture, StartsOnceAndReportsTheExitWithTheLastLines) {
   engine_script("echo ready\nexec sleep 30\n");
   auto first = start_local_engine(state, p);
   ASSERT_TRUE(first.ok) << first.error;
-  EXPECT_EQ(first.value, (nlohmann::json{{"url", "http://127.0.0.1:47821"},
-                                         {"python", (env / "bin/python3").string()}}));
+  // The answer names the address first, then the python.
+  EXPECT_EQ(first.value.dump(), (nlohmann::ordered_json{{"url", "http://127.0.0.1:47821"},
+                                                        {"python", (env / "bin/python3").string()}})
+                                    .dump());
   auto second = start_local_engine(state, p);
   EXPECT_EQ(second.value, first.value);
 
