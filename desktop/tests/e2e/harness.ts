@@ -92,12 +92,18 @@ async function freePort(): Promise<number> {
 /** Host processes started with these folders (matched by their runtime folder). */
 export function hostPids(dirs: HostDirs): number[] {
   const binary = realpathSync(hostBinary);
+  return sessionPids(dirs, (pid) => readlinkSync(`/proc/${pid}/exe`) === binary);
+}
+
+/** Every live process started with these folders: the host and its web processes. */
+function sessionPids(dirs: HostDirs, accept: (pid: string) => boolean = () => true): number[] {
   const marker = `XDG_RUNTIME_DIR=${dirs.env.XDG_RUNTIME_DIR}`;
   const pids: number[] = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (readlinkSync(`/proc/${entry}/exe`) !== binary) continue;
+      if (readFileSync(`/proc/${entry}/stat`, 'utf8').includes(') Z')) continue;
+      if (!accept(entry)) continue;
       const env = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
       if (env.includes(marker)) pids.push(Number(entry));
     } catch {
@@ -200,8 +206,13 @@ export class HostSession {
     for (const pid of this.pids()) process.kill(pid, 'SIGTERM');
     this.driver.kill();
     // The web processes may still be flushing their caches into the folders.
-    for (let i = 0; i < 50 && this.pids().length > 0; i++) await new Promise((r) => setTimeout(r, 100));
-    rmSync(this.dirs.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    for (let i = 0; i < 100 && sessionPids(this.dirs).length > 0; i++) await new Promise((r) => setTimeout(r, 100));
+    try {
+      rmSync(this.dirs.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch (error) {
+      // Clean-up of a temporary folder is not what the tests check.
+      console.warn(`[harness] could not remove ${this.dirs.root}: ${String(error)}`);
+    }
   }
 
   private call(method: string, path: string, body?: unknown) {

@@ -125,8 +125,8 @@ describe('desktop host', () => {
 
   it('ends the process when the window closes and saves its state', async () => {
     const [pid] = host.pids();
-    // The page goes away with the window, so the call is not awaited.
-    await host.run(`window.__LUMORA_IPC__.invoke('plugin:window|close', { label: 'main' })`);
+    // The page goes away with the window: close only after the driver has its answer.
+    await host.run(`setTimeout(() => window.__LUMORA_IPC__.invoke('plugin:window|close', { label: 'main' }), 100)`);
     expect(await waitFor(() => !existsSync(`/proc/${pid}`) || readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z'))).toBe(true);
     const saved = JSON.parse(readFileSync(join(host.dirs.configDir, '.window-state.json'), 'utf8'));
     expect(Object.keys(saved.main).sort()).toEqual(
