@@ -107,6 +107,8 @@ void Service::set_phase(EnginePhase phase, std::string message) {
 void Service::install(httplib::Server& server) {
   server.set_payload_max_length(kMaxPhotoBytes + 1024 * 1024);
   server.set_keep_alive_max_count(1000);
+  // Small answers (status polls) would otherwise wait for delayed ACKs.
+  server.set_tcp_nodelay(true);
   server.new_task_queue = [] { return new httplib::ThreadPool(32); };
 
   server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
