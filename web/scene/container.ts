@@ -1,15 +1,15 @@
 // Unpacking of the compressed scene container: a 20-byte header followed by
 // one gzip stream of byte-plane (optionally XOR-delta) coded record blocks.
 import { ServiceError, abortError } from '../service/errors';
+import DecoderWorker from './container-worker?worker&inline';
+import type { DecoderAnswer, DecoderRequest } from './container-worker';
+import { BlockDecoder, RECORD_BYTES } from './plane-decoder';
 
 const MAGIC = [0x4c, 0x4d, 0x53, 0x47, 0x5a, 0x30, 0x30, 0x31]; // "LMSGZ001"
 const HEADER_BYTES = 20;
-const RECORD_BYTES = 32;
 const MAX_LENGTH = 320 * 1024 * 1024;
 const MAX_BLOCK_RECORDS = 65_536;
-const PIECE_BYTES = 2 * 1024 * 1024;
 const YIELD_AFTER_MS = 10;
-const YIELD_EVERY_RECORDS = 256;
 
 const CORRUPT = '场景压缩数据损坏或校验失败，请重新下载。';
 
@@ -53,84 +53,91 @@ function makeYielder(signal?: AbortSignal): Yielder {
   };
 }
 
-/** Collects decoded bytes in pieces of at most 2 MiB. */
-class PieceWriter {
-  readonly pieces: Uint8Array<ArrayBuffer>[] = [];
-  private piece: Uint8Array<ArrayBuffer> = new Uint8Array(0);
-  private used = 0;
-  written = 0;
+/** Where whole payload blocks go, in order; it owns each block it is given. */
+interface BlockSink {
+  put(block: Uint8Array<ArrayBuffer>): Promise<void>;
+  finish(): Promise<Blob>;
+  cancel(): void;
+}
 
-  constructor(private readonly length: number) {}
+/** Decodes on the page itself, pausing between runs of records. */
+class PageSink implements BlockSink {
+  private readonly decoder: BlockDecoder;
 
-  private nextPieceIfFull(): void {
-    if (this.used < this.piece.length) return;
-    this.piece = new Uint8Array(Math.min(PIECE_BYTES, this.length - this.written));
-    this.pieces.push(this.piece);
-    this.used = 0;
+  constructor(header: ContainerHeader, private readonly pause: Yielder) {
+    this.decoder = new BlockDecoder(header.length, header.transform === 2);
   }
 
-  /** Room for `size` bytes inside the current piece, to decode into directly; null when it does not fit. */
-  reserve(size: number): Uint8Array | null {
-    this.nextPieceIfFull();
-    return this.used + size <= this.piece.length ? this.piece.subarray(this.used, this.used + size) : null;
+  async put(block: Uint8Array<ArrayBuffer>): Promise<void> {
+    for (const _run of this.decoder.decode(block)) await this.pause();
   }
 
-  /** Counts `size` bytes written into the room given by `reserve`. */
-  commit(size: number): void {
-    this.used += size;
-    this.written += size;
+  async finish(): Promise<Blob> {
+    return this.decoder.toBlob();
   }
 
-  write(bytes: Uint8Array): void {
-    let offset = 0;
-    while (offset < bytes.length) {
-      this.nextPieceIfFull();
-      const take = Math.min(bytes.length - offset, this.piece.length - this.used);
-      this.piece.set(bytes.subarray(offset, offset + take), this.used);
-      this.used += take;
-      this.written += take;
-      offset += take;
+  cancel(): void {}
+}
+
+/** Decodes in a worker, so decoding overlaps the page's inflating of the next blocks. */
+class WorkerSink implements BlockSink {
+  private readonly outcome: Promise<Blob>;
+  private failure: Error | null = null;
+  private stop: (reason: Error) => void = () => undefined;
+
+  constructor(private readonly worker: Worker, header: ContainerHeader) {
+    this.outcome = new Promise<Blob>((resolve, reject) => {
+      this.stop = reject;
+      const failWith = (message: string) => reject((this.failure = new Error(message)));
+      worker.onmessage = ({ data }: MessageEvent<DecoderAnswer>) => (data.type === 'done' ? resolve(data.blob) : failWith(data.message));
+      worker.onerror = (event) => failWith(event.message || 'decoder worker failed');
+    });
+    this.outcome.catch(() => undefined);
+    this.send({ type: 'start', length: header.length, xor: header.transform === 2 });
+  }
+
+  private send(request: DecoderRequest, transfer: Transferable[] = []): void {
+    this.worker.postMessage(request, transfer);
+  }
+
+  async put(block: Uint8Array<ArrayBuffer>): Promise<void> {
+    if (this.failure) throw this.failure;
+    this.send({ type: 'block', block }, [block.buffer]);
+  }
+
+  finish(): Promise<Blob> {
+    this.send({ type: 'finish' });
+    return this.outcome;
+  }
+
+  cancel(): void {
+    this.worker.terminate();
+    this.stop(abortError('场景解压已取消'));
+  }
+}
+
+function openSink(header: ContainerHeader, pause: Yielder): BlockSink {
+  if (typeof Worker === 'function') {
+    try {
+      return new WorkerSink(new DecoderWorker(), header);
+    } catch {
+      // a page that may not start workers decodes on its own
     }
   }
+  return new PageSink(header, pause);
 }
 
-/**
- * Decodes records [start, end) of a block of `n` records from planes into
- * `out`, plane by plane: byte k of record t sits at k × n + t, and with the XOR
- * transform each record is XORed with the one decoded before it.
- */
-function decodeRecords(block: Uint8Array, n: number, xor: boolean, out: Uint8Array, start: number, end: number): void {
-  for (let k = 0; k < RECORD_BYTES; k++) {
-    let src = k * n + start;
-    let dst = start * RECORD_BYTES + k;
-    const stop = k * n + end;
-    if (xor) {
-      let value = start > 0 ? out[dst - RECORD_BYTES] : 0;
-      for (; src < stop; src++, dst += RECORD_BYTES) out[dst] = value ^= block[src];
-    } else {
-      for (; src < stop; src++, dst += RECORD_BYTES) out[dst] = block[src];
-    }
-  }
-}
-
-/** Decodes one block, pausing between runs of records. */
-async function decodeBlock(block: Uint8Array, n: number, xor: boolean, out: Uint8Array, pause: Yielder): Promise<void> {
-  for (let start = 0; start < n; start += YIELD_EVERY_RECORDS) {
-    decodeRecords(block, n, xor, out, start, Math.min(n, start + YIELD_EVERY_RECORDS));
-    await pause();
-  }
-}
-
-async function decodeStream(blob: Blob, header: ContainerHeader, pause: Yielder): Promise<Uint8Array<ArrayBuffer>[]> {
-  const { length, blockRecords, transform } = header;
+async function decodeStream(blob: Blob, header: ContainerHeader, pause: Yielder, signal?: AbortSignal): Promise<Blob> {
+  const { length, blockRecords } = header;
   const reader = blob.slice(HEADER_BYTES).stream().pipeThrough(new DecompressionStream('gzip')).getReader();
-  const writer = new PieceWriter(length);
+  const sink = openSink(header, pause);
+  const cancelSink = () => sink.cancel();
+  signal?.addEventListener('abort', cancelSink);
   const fullBlock = Math.min(RECORD_BYTES * blockRecords, length);
-  const block = new Uint8Array(fullBlock);
-  const decoded = new Uint8Array(fullBlock);
-  let blockLength = fullBlock;
+  let block = new Uint8Array(fullBlock);
   let filled = 0;
   let inflated = 0;
+  let delivered = 0;
   let complete = false;
   try {
     for (;;) {
@@ -139,27 +146,28 @@ async function decodeStream(blob: Blob, header: ContainerHeader, pause: Yielder)
       if (inflated + value.length > length) fail('场景解压数据超过文件头长度，已停止加载。');
       inflated += value.length;
       for (let offset = 0; offset < value.length; ) {
-        const take = Math.min(blockLength - filled, value.length - offset);
+        const take = Math.min(block.length - filled, value.length - offset);
         block.set(value.subarray(offset, offset + take), filled);
         filled += take;
         offset += take;
-        if (filled < blockLength) break;
-        const n = blockLength / RECORD_BYTES;
-        const room = writer.reserve(blockLength);
-        await decodeBlock(block, n, transform === 2, room ?? decoded, pause);
-        if (room) writer.commit(blockLength);
-        else writer.write(decoded.subarray(0, blockLength));
+        if (filled < block.length) break;
+        delivered += block.length;
+        await sink.put(block); // the sink may take the block's buffer away
         filled = 0;
-        blockLength = Math.min(fullBlock, length - writer.written);
-        await pause();
+        block = new Uint8Array(Math.min(fullBlock, length - delivered));
       }
       await pause();
     }
-    if (inflated !== length || writer.written !== length || filled !== 0) fail('场景解压长度与文件头不一致，请重新下载。');
+    if (inflated !== length || delivered !== length || filled !== 0) fail('场景解压长度与文件头不一致，请重新下载。');
+    const scene = await sink.finish();
     complete = true;
-    return writer.pieces;
+    return scene;
   } finally {
-    if (!complete) reader.cancel().catch(() => undefined);
+    signal?.removeEventListener('abort', cancelSink);
+    if (!complete) {
+      sink.cancel();
+      reader.cancel().catch(() => undefined);
+    }
   }
 }
 
@@ -176,8 +184,7 @@ export async function unpackSceneContainer(blob: Blob, signal?: AbortSignal): Pr
     const header = parseHeader(head);
     if (blob.size <= HEADER_BYTES) fail('场景压缩数据缺失，请重新下载。');
     if (typeof DecompressionStream !== 'function') fail('当前浏览器不支持场景解压，请更新浏览器后重试。');
-    const pieces = await decodeStream(blob, header, pause);
-    return new Blob(pieces, { type: 'application/octet-stream' });
+    return await decodeStream(blob, header, pause, signal);
   } catch (error) {
     const message = (error as { message?: unknown } | null)?.message;
     if (typeof message === 'string' && message.startsWith('场景')) throw error;

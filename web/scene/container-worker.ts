@@ -1,0 +1,27 @@
+// Worker that decodes container blocks while the page inflates the next ones.
+// Messages in: start {length, xor}, block {block}, finish; out: done {blob} or failed.
+import { BlockDecoder } from './plane-decoder';
+
+export type DecoderRequest = { type: 'start'; length: number; xor: boolean } | { type: 'block'; block: Uint8Array } | { type: 'finish' };
+export type DecoderAnswer = { type: 'done'; blob: Blob } | { type: 'failed'; message: string };
+
+let decoder: BlockDecoder | null = null;
+let failed = false;
+
+function answer(message: DecoderAnswer): void {
+  (self as unknown as Worker).postMessage(message);
+}
+
+self.onmessage = (event: MessageEvent<DecoderRequest>) => {
+  if (failed) return;
+  const request = event.data;
+  try {
+    if (request.type === 'start') decoder = new BlockDecoder(request.length, request.xor);
+    else if (!decoder) throw new Error('decoder not started');
+    else if (request.type === 'block') for (const _run of decoder.decode(request.block));
+    else answer(decoder.written === decoder.length ? { type: 'done', blob: decoder.toBlob() } : { type: 'failed', message: 'short scene' });
+  } catch (error) {
+    failed = true;
+    answer({ type: 'failed', message: String(error) });
+  }
+};
