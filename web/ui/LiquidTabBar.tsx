@@ -3,7 +3,7 @@
 import { useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { GlassBackdrop, BAR_LOOK, LENS_LOOK } from './glass/GlassBackdrop';
 import type { IndicatorTuning } from './liquid-indicator';
-import { stepValue, useLiquidIndicator } from './use-liquid-indicator';
+import { selectByArrowKey, useLiquidIndicator } from './use-liquid-indicator';
 import './glass.css';
 
 export interface TabItem {
@@ -27,6 +27,7 @@ interface Props {
 }
 
 const INSETS = { bar: 4, dock: 5 };
+const SIDEWAYS_KEYS: Record<string, 1 | -1> = { ArrowRight: 1, ArrowLeft: -1 };
 const tuningFor = (inset: number): IndicatorTuning => ({
   dragThreshold: 5,
   inset,
@@ -43,15 +44,7 @@ export function LiquidTabBar({ items, value, onChange, label, variant = 'bar', n
   const rootRef = useRef<HTMLDivElement>(null);
   const preview = useLiquidIndicator(rootRef, TUNING[variant], value, onChange);
 
-  const onKeyDown = (e: KeyboardEvent) => {
-    const direction = e.key === 'ArrowRight' ? 1 : e.key === 'ArrowLeft' ? -1 : 0;
-    if (!direction) return;
-    const next = stepValue(items, value, direction);
-    if (!next) return;
-    e.preventDefault();
-    onChange(next);
-    rootRef.current?.querySelector<HTMLElement>(`[data-value="${CSS.escape(next)}"]`)?.focus();
-  };
+  const onKeyDown = (e: KeyboardEvent) => selectByArrowKey(e, rootRef.current, items, value, (key) => SIDEWAYS_KEYS[key], onChange);
 
   return (
     <div

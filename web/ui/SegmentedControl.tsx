@@ -2,7 +2,7 @@
 import { useRef, type KeyboardEvent } from 'react';
 import { GlassBackdrop, BAR_LOOK } from './glass/GlassBackdrop';
 import type { IndicatorTuning } from './liquid-indicator';
-import { stepValue, useLiquidIndicator } from './use-liquid-indicator';
+import { selectByArrowKey, useLiquidIndicator } from './use-liquid-indicator';
 import './glass.css';
 
 export interface SegmentOption<V extends string = string> {
@@ -55,13 +55,7 @@ export function SegmentedControl<V extends string>({
   const height = HEIGHT[size];
 
   const onKeyDown = (e: KeyboardEvent) => {
-    const direction = NEXT_KEYS[e.key];
-    if (!direction || disabled) return;
-    const next = stepValue(options, value, direction) as V | undefined;
-    if (!next) return;
-    e.preventDefault();
-    onChange(next);
-    rootRef.current?.querySelector<HTMLElement>(`[data-value="${CSS.escape(next)}"]`)?.focus();
+    if (!disabled) selectByArrowKey(e, rootRef.current, options, value, (key) => NEXT_KEYS[key], onChange);
   };
 
   return (

@@ -1,6 +1,6 @@
 // React glue for LiquidIndicator: keeps it pointed at the current value and
 // reports the previewed item while pressed or dragged.
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { LiquidIndicator, type IndicatorTuning } from './liquid-indicator';
 
 export function useLiquidIndicator(
@@ -49,4 +49,25 @@ export function stepValue(
     if (!item.disabled) return item.value === value ? undefined : item.value;
   }
   return undefined;
+}
+
+/**
+ * Moves the selection with arrow keys: `directionOf` maps a key to a step,
+ * the next enabled value is chosen and its button focused.
+ */
+export function selectByArrowKey<V extends string>(
+  e: KeyboardEvent,
+  root: HTMLElement | null,
+  items: readonly { value: V; disabled?: boolean }[],
+  value: V,
+  directionOf: (key: string) => 1 | -1 | undefined,
+  onChange: (value: V) => void,
+): void {
+  const direction = directionOf(e.key);
+  if (!direction) return;
+  const next = stepValue(items, value, direction) as V | undefined;
+  if (!next) return;
+  e.preventDefault();
+  onChange(next);
+  root?.querySelector<HTMLElement>(`[data-value="${CSS.escape(next)}"]`)?.focus();
 }
