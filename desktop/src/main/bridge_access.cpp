@@ -35,6 +35,17 @@ std::optional<std::string> bridge_command_name(std::string_view path) {
   return name;
 }
 
+std::optional<std::size_t> staged_body_size(std::string_view header) {
+  if (header.empty() || header.size() > 8) return std::nullopt;
+  std::size_t size = 0;
+  for (const char c : header) {
+    if (c < '0' || c > '9') return std::nullopt;
+    size = size * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (size > kMaxBridgeBody) return std::nullopt;
+  return size;
+}
+
 std::string make_bridge_secret() {
   std::random_device random;
   static constexpr char kHex[] = "0123456789abcdef";

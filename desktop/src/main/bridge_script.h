@@ -13,26 +13,42 @@ inline constexpr std::string_view kBridgeScriptTemplate = R"js((() => {
   const secret = '@SECRET@';
   const send = window.fetch.bind(window);
   const endpoint = 'lumora://app/__lumora_ipc__/';
-  const encode = async (payload) => {
-    if (payload instanceof ArrayBuffer) return [payload, 'application/octet-stream'];
-    if (ArrayBuffer.isView(payload)) {
-      const bytes = payload.buffer.slice(payload.byteOffset, payload.byteOffset + payload.byteLength);
-      return [bytes, 'application/octet-stream'];
+  // The host's staging area for raw bodies, offered by its web-process
+  // module: one call at a time copies its bytes there and sends only their
+  // length; other calls send their bytes as the request body.
+  const stage = window.__LUMORA_STAGE__;
+  delete window.__LUMORA_STAGE__;
+  let stagingBusy = false;
+  // Sets the body headers; answers the body and whether it was staged.
+  // Bytes are taken within the caller's turn (staged, or copied by fetch),
+  // so later changes by the caller do not reach the host.
+  const encode = (payload, headers) => {
+    headers.delete('x-lumora-staged');
+    if (!(payload instanceof ArrayBuffer || ArrayBuffer.isView(payload))) {
+      headers.set('content-type', 'application/json');
+      return [JSON.stringify(payload == null ? {} : payload), false];
     }
-    // Blob bodies must never reach the host as such: send their bytes.
-    if (payload instanceof Blob) return [await payload.arrayBuffer(), 'application/octet-stream'];
-    return [JSON.stringify(payload == null ? {} : payload), 'application/json'];
+    headers.set('content-type', 'application/octet-stream');
+    const length = stage && !stagingBusy ? stage(payload) : -1;
+    if (length < 0) return [payload, false];
+    headers.set('x-lumora-staged', String(length));
+    stagingBusy = true;
+    return [null, true];
   };
   const invoke = async (name, payload, options) => {
-    const [body, type] = await encode(payload);
+    // Blob bodies must never reach the host as such: send their bytes.
+    if (payload instanceof Blob) payload = await payload.arrayBuffer();
     const headers = new Headers((options && options.headers) || {});
-    headers.set('content-type', type);
+    const [body, staged] = encode(payload, headers);
     headers.set('x-lumora-ipc', secret);
     let response;
     try {
       response = await send(endpoint + encodeURIComponent(name), { method: 'POST', headers, body, cache: 'no-store' });
     } catch (error) {
       throw String((error && error.message) || error);
+    } finally {
+      // The host has read the staged bytes once it answers.
+      if (staged) stagingBusy = false;
     }
     const text = await response.text();
     if (!response.ok) throw text;

@@ -1,5 +1,7 @@
 #include "webview_gtk.h"
 
+#include <gio/gunixfdlist.h>
+
 #include <array>
 #include <cstdio>
 #include <map>
@@ -12,12 +14,15 @@
 #include "first_frame_probe.h"
 #include "navigation_policy.h"
 #include "paths.h"
+#include "system.h"
 #include "url_parts.h"
 
 namespace lumora {
 namespace {
 
 constexpr const char* kAppUrlPattern = "lumora://app/*";
+// Beside the executable: the web-process module of the bridge.
+constexpr const char* kWebExtensionsFolder = "web-extensions";
 constexpr std::array kEnabledFeatures = {"StorageAPI", "StorageAPIEstimate", "WebCodecsVideo",
                                          "WebCodecsAudio", "WebGL", "Media", "MediaSource"};
 // Touching the media stack first keeps the first WebCodecs call from
@@ -83,16 +88,19 @@ std::map<std::string, std::string> lower_case_headers(SoupMessageHeaders* header
   while (soup_message_headers_iter_next(&iter, &name, &value)) {
     std::string key(name);
     for (char& c : key) c = static_cast<char>(g_ascii_tolower(c));
-    if (key != kBridgeSecretHeader) out[key] = value;
+    if (key != kBridgeSecretHeader && key != kBridgeStagedHeader) out[key] = value;
   }
   return out;
 }
 
 // The request body, or nullopt when it cannot be read or exceeds the limit.
+// Room for the largest allowed body is reserved up front (untouched pages
+// cost nothing), so the body never moves while it grows.
 std::optional<std::vector<std::uint8_t>> read_body(WebKitURISchemeRequest* request) {
   std::vector<std::uint8_t> body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return body;
+  body.reserve(kMaxBridgeBody);
   std::vector<std::uint8_t> chunk(1 << 16);
   bool ok = true;
   for (;;) {
@@ -106,6 +114,15 @@ std::optional<std::vector<std::uint8_t>> read_body(WebKitURISchemeRequest* reque
   g_object_unref(stream);
   if (!ok) return std::nullopt;
   return body;
+}
+
+// The body staged in the shared block, as named by the staged-body header;
+// nullopt when the length is not allowed or there is no block.
+std::optional<std::vector<std::uint8_t>> staged_body(const BridgeStaging& staging, const std::string& header) {
+  const auto size = staged_body_size(header);
+  const auto bytes = size ? staging.bytes(*size) : std::nullopt;
+  if (!bytes) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 }  // namespace
@@ -126,6 +143,8 @@ WebViewHost::WebViewHost(const AssetStore& assets, CommandTable& commands, GtkMa
   g_object_unref(data);
   webkit_web_context_register_uri_scheme(context_, std::string(kAppScheme).c_str(), on_scheme_request, this,
                                          nullptr);
+  if (const auto& exe_dir = host_platform().exe_dir)
+    webkit_web_context_set_web_extensions_directory(context_, (*exe_dir / kWebExtensionsFolder).c_str());
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -180,6 +199,7 @@ WebKitWebView* WebViewHost::new_view(WebKitWebView* related) {
 GtkWidget* WebViewHost::create_main_view() {
   main_view_ = new_view(nullptr);
   if (!main_view_) return nullptr;
+  g_signal_connect(main_view_, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(main_view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                      static_cast<WebViewHost*>(self)->window_.close();
                    }),
@@ -222,7 +242,8 @@ void WebViewHost::serve_bridge(WebKitURISchemeRequest* request, const std::strin
   caller.secret = header(headers, std::string(kBridgeSecretHeader).c_str());
   if (!bridge_caller_allowed(caller, bridge_secret_))
     return respond(request, 403, "text/plain; charset=utf-8", "forbidden");
-  auto body = read_body(request);
+  const auto staged = header(headers, std::string(kBridgeStagedHeader).c_str());
+  auto body = staged ? staged_body(staging_, *staged) : read_body(request);
   if (!body) return respond(request, 413, "text/plain; charset=utf-8", "request body too large");
 
   CommandRequest command;
@@ -240,6 +261,21 @@ void WebViewHost::serve_bridge(WebKitURISchemeRequest* request, const std::strin
   const CommandResult result = commands_.dispatch(command);
   if (result.ok) return respond(request, 200, "application/json", result.value.dump());
   respond(request, 400, "text/plain; charset=utf-8", result.error);
+}
+
+// A web process of the main view asks for the staging block.
+gboolean WebViewHost::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+  if (webkit_user_message_get_name(message) != kBridgeStagingMessage) return FALSE;
+  auto& staging = static_cast<WebViewHost*>(self)->staging_;
+  const int fd = staging.fd();
+  if (fd < 0) return FALSE;
+  GUnixFDList* fds = g_unix_fd_list_new();
+  g_unix_fd_list_append(fds, fd, nullptr);
+  WebKitUserMessage* reply = webkit_user_message_new_with_fd_list(
+      std::string(kBridgeStagingMessage).c_str(), g_variant_new_uint64(staging.size()), fds);
+  g_object_unref(fds);
+  webkit_user_message_send_reply(message, reply);
+  return TRUE;
 }
 
 gboolean WebViewHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

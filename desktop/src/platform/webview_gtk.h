@@ -1,12 +1,14 @@
 #pragma once
 // The WebKitGTK side of the host: the web context with the app scheme (the
-// embedded UI and the command bridge), the user scripts, the navigation
-// policy and the automation hooks for WebDriver.
+// embedded UI and the command bridge), the bridge's web-process module and
+// its staging block, the user scripts, the navigation policy and the
+// automation hooks for WebDriver.
 #include <webkit2/webkit2.h>
 
 #include <string>
 
 #include "assets.h"
+#include "bridge_staging.h"
 #include "command_table.h"
 #include "window_gtk.h"
 
@@ -43,12 +45,14 @@ class WebViewHost {
                                    gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
 
   const AssetStore& assets_;
   CommandTable& commands_;
   GtkMainWindow& window_;
   WebViewOptions options_;
   std::string bridge_secret_;
+  BridgeStaging staging_;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   WebKitSettings* settings_ = nullptr;

@@ -1,6 +1,8 @@
 // save_work_file through the real bridge: a 20 MB file sent from the page in
-// three pieces arrives byte-exact in the works folder beside the host.
-import { readFileSync, rmSync } from 'node:fs';
+// three pieces arrives byte-exact in the works folder beside the host; raw
+// bodies arrive as the caller passed them, staged in the shared block or as
+// the request body, up to 16 MiB.
+import { readdirSync, readFileSync, readlinkSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
@@ -9,12 +11,13 @@ import { worksFolder } from './shell-support';
 
 const SIZE = 20_000_000;
 const PIECE = 8 * 1024 * 1024;
+const LIMIT = 16 * 1024 * 1024;
 const folder = `scene_e2e_${process.pid}`;
 
 // The same bytes in the page and here: a 32-bit xorshift stream.
-function pattern(size: number): Uint8Array {
+function pattern(size: number, seed = 2463534242): Uint8Array {
   const bytes = new Uint8Array(size);
-  let x = 2463534242;
+  let x = seed;
   for (let i = 0; i < size; i++) {
     x ^= x << 13;
     x >>>= 0;
@@ -24,6 +27,14 @@ function pattern(size: number): Uint8Array {
     bytes[i] = x & 255;
   }
   return bytes;
+}
+
+/** The contents of the memory block the host shares with its web process. */
+function stagingBlock(host: HostSession): Buffer {
+  const fds = `/proc/${host.pids()[0]}/fd`;
+  const fd = readdirSync(fds).find((n) => readlinkSync(`${fds}/${n}`).startsWith('/memfd:lumora-bridge-staging'));
+  if (!fd) throw new Error('the host has no staging block');
+  return readFileSync(`${fds}/${fd}`);
 }
 
 describe('works folder through the bridge', () => {
@@ -60,5 +71,34 @@ describe('works folder through the bridge', () => {
     const target = join(worksFolder, folder, 'scene.ply');
     expect(answers).toEqual([{ ok: target }, { ok: target }, { error: '分块顺序不一致' }, { ok: target }]);
     expect(Buffer.from(readFileSync(target)).equals(Buffer.from(pattern(SIZE)))).toBe(true);
+  });
+
+  it('takes raw bytes at call time, staged or as the body, up to 16 MiB', async () => {
+    const answers = await host.runAsync<unknown[]>(
+      `const [limit, folder] = args;
+       const pattern = ${pattern.toString()};
+       const save = (name, bytes) => window.__LUMORA_IPC__
+         .invoke('save_work_file', bytes, {
+           headers: { 'x-work-folder': folder, 'x-file-name': name, 'x-chunk-offset': '0', 'x-chunk-final': '1',
+                      'x-lumora-staged': '0' } })
+         .then(() => 'ok', (error) => String(error));
+       (async () => {
+         const staged = pattern(limit, 1), inBody = pattern(limit, 2);
+         // The second call finds the staging block taken and sends its bytes as the body.
+         const both = [save('staged.ply', staged), save('body.ply', inBody)];
+         staged.fill(0);
+         inBody.fill(0);
+         done([...(await Promise.all(both)), await save('over.ply', new Uint8Array(limit + 1)),
+               typeof window.__LUMORA_STAGE__]);
+       })();`,
+      LIMIT,
+      folder,
+    );
+    expect(answers).toEqual(['ok', 'ok', 'request body too large', 'undefined']);
+    const saved = (name: string) => Buffer.from(readFileSync(join(worksFolder, folder, name)));
+    expect(saved('staged.ply').equals(Buffer.from(pattern(LIMIT, 1)))).toBe(true);
+    expect(saved('body.ply').equals(Buffer.from(pattern(LIMIT, 2)))).toBe(true);
+    // The first call went through the host's staging block, which still holds its bytes.
+    expect(stagingBlock(host).subarray(0, LIMIT).equals(Buffer.from(pattern(LIMIT, 1)))).toBe(true);
   });
 });

@@ -55,6 +55,15 @@ TEST(BridgeAccess, ReadsCommandNamesFromThePath) {
   EXPECT_EQ(bridge_command_name("/x/__lumora_ipc__/set_fullscreen"), std::nullopt);
 }
 
+TEST(BridgeAccess, ReadsStagedBodyLengthsUpToTheLimit) {
+  const std::pair<const char*, std::optional<std::size_t>> cases[] = {
+      {"0", 0},           {"8388608", 8388608}, {"16777216", 16777216}, {"16777217", std::nullopt},
+      {"99999999", std::nullopt}, {"123456789", std::nullopt}, {"", std::nullopt}, {"-1", std::nullopt},
+      {"+5", std::nullopt}, {" 5", std::nullopt}, {"5 ", std::nullopt}, {"0x10", std::nullopt},
+  };
+  for (const auto& [header, size] : cases) EXPECT_EQ(staged_body_size(header), size) << header;
+}
+
 TEST(BridgeAccess, SecretsAreLongAndFresh) {
   const std::string a = make_bridge_secret();
   EXPECT_EQ(a.size(), 64u);
