@@ -16,16 +16,24 @@ function asBlob(data: WorkFileData): Blob {
 /**
  * Writes one file into a work's folder; false outside the desktop client or
  * when any piece is refused. Pieces go strictly one after another, as raw
- * bytes (a Blob body would crash the host).
+ * bytes (a Blob body would crash the host); the next piece is read from the
+ * blob while the current one is being written.
  */
 export async function saveWorkFile(folder: string, fileName: string, data: WorkFileData): Promise<boolean> {
   if (!isDesktopClient()) return false;
   const blob = asBlob(data);
+  const readPiece = (offset: number) => {
+    const piece = blob.slice(offset, Math.min(blob.size, offset + PIECE_BYTES)).arrayBuffer();
+    piece.catch(() => undefined); // a save stopped early never awaits its read-ahead
+    return piece;
+  };
   try {
     let offset = 0;
+    let next = readPiece(0);
     do {
       const end = Math.min(blob.size, offset + PIECE_BYTES);
-      const body = await blob.slice(offset, end).arrayBuffer();
+      const body = await next;
+      if (end < blob.size) next = readPiece(end);
       await invoke('save_work_file', body, {
         headers: {
           'x-work-folder': folder,
