@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { HostSession, makeHostDirs, waitFor } from './harness';
-import { engineFiles, fakeGpu, processesWith, provideEngineFiles } from './shell-support';
+import { engineFiles, fakeGpu, isAlive, processesWith, provideEngineFiles } from './shell-support';
 
 const ENGINE = 'http://127.0.0.1:47821';
 const LAST_WORDS = ['loading model', '', 'step 1 of 2', 'step 2 of 2', '   ', 'fatal: fake engine stopped'];
@@ -90,7 +90,8 @@ describe('local engine through the bridge', () => {
     expect(processesWith(enginePy)).toEqual([first?.pid]);
 
     await fetch(`${ENGINE}/quit`);
-    await waitFor(() => processesWith(enginePy).length === 0);
+    // an exiting process drops its command line before it has ended: wait on its pid
+    await waitFor(() => !isAlive(first!.pid));
     const kept = LAST_WORDS.filter((line) => line.trim()).slice(-4);
     expect(await host.invoke('local_engine_start')).toEqual({ ok: false, error: `本机引擎已退出：${kept.join('\n')}` });
 
