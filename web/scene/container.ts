@@ -164,10 +164,8 @@ async function decodeStream(blob: Blob, header: ContainerHeader, pause: Yielder,
     return scene;
   } finally {
     signal?.removeEventListener('abort', cancelSink);
-    if (!complete) {
-      sink.cancel();
-      reader.cancel().catch(() => undefined);
-    }
+    sink.cancel(); // ends the worker, which would otherwise keep the decoded pieces alive
+    if (!complete) reader.cancel().catch(() => undefined);
   }
 }
 
