@@ -1,6 +1,6 @@
-// Studio viewer against Spark alone, in the same Chromium run:
-//  - time from scene bytes available to the first rendered frame for a scene
-//    of about 1.2 M splats, as a ratio to a bare page loading the same file;
+// Studio viewer against Spark alone, in the same run:
+//  - time from scene bytes in memory to the first frame drawn for a scene of
+//    about 1.2 M splats, as a ratio to a bare page loading the same file;
 //  - median frame time while a camera move plays (smaller scene, since
 //    software WebGL pays per drawn splat).
 // Run by hand: npx vitest run --config bench/vitest.bench.config.ts bench/studio-viewer.bench.ts
@@ -8,7 +8,7 @@ import { afterAll, beforeAll, it } from 'vitest';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
+import type { Browser } from 'playwright-core';
 import { launchChromium } from '../web/testing/browser';
 import { buildHarness, startStageServer, type StageServer } from '../web/studio/testing/stage-server';
 import { splatFromPhoto, syntheticPhoto } from '../web/studio/testing/splat-scene';
@@ -26,6 +26,11 @@ beforeAll(async () => {
   await buildHarness(outDir);
   server = await startStageServer(outDir, new Map([['big.splat', BIG], ['mid.splat', MID]]));
   browser = await launchChromium();
+  // As in use, the browser has drawn the studio before: its GPU process has
+  // compiled its shaders and loaded the fonts. Each page is closed only once
+  // its first frame is finished, so none leaves GL work for the next one.
+  await firstFrame('bare', '/scene/mid.splat');
+  await firstFrame('studio', '/scene/mid.splat');
 });
 
 afterAll(async () => {
@@ -34,44 +39,107 @@ afterAll(async () => {
   if (outDir) rmSync(outDir, { recursive: true, force: true });
 });
 
-const markGap = (page: Page) =>
-  page.evaluate(() => {
-    const at = (name: string) => performance.getEntriesByName(name)[0]?.startTime;
-    return at('studio:first-frame') - at('studio:bytes');
-  });
+const newPage = () => browser.newPage({ viewport: { width: 768, height: 1100 }, reducedMotion: 'reduce' });
 
-async function firstFrameMs(kind: 'bare' | 'studio', scene: string): Promise<number> {
-  const page = await browser.newPage({ viewport: { width: 768, height: 1100 }, reducedMotion: 'reduce' });
+// Both pages mark `studio:first-frame` right after submitting their first
+// draw. This init script finishes that draw first (a pixel read waits for the
+// GPU), so the mark falls when the frame is really there, and notes the
+// canvas size and whether splats cover the canvas centre.
+function finishFirstFrame() {
+  const mark = performance.mark.bind(performance);
+  performance.mark = (name: string, options?: PerformanceMarkOptions) => {
+    if (name === 'studio:first-frame') {
+      mark('studio:submitted');
+      const canvas = document.querySelector('canvas')!;
+      const gl = canvas.getContext('webgl2')!;
+      const px = new Uint8Array(4);
+      gl.readPixels(canvas.width >> 1, canvas.height >> 1, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, px);
+      document.documentElement.dataset.firstFrame = `${canvas.width}x${canvas.height} ${px.join(',')}`;
+    }
+    return mark(name, options);
+  };
+}
+
+interface FirstFrame {
+  /** Milliseconds from `studio:bytes` to each later `studio:` mark. */
+  at: Record<string, number>;
+  canvas: string;
+  /** Centre pixel differs from both pages' clear colours. */
+  visible: boolean;
+}
+
+async function firstFrame(kind: 'bare' | 'studio', scene: string): Promise<FirstFrame> {
+  const page = await newPage();
+  await page.addInitScript(finishFirstFrame);
   const url =
     kind === 'bare'
       ? `${server.url}/studio/testing/bare.html?url=${scene}`
       : `${server.url}/studio/testing/harness.html?url=${scene}&format=splat`;
   await page.goto(url);
   await page.waitForFunction(() => performance.getEntriesByName('studio:first-frame').length > 0, null, { timeout: 900_000, polling: 500 });
-  const ms = await markGap(page);
+  const result = await page.evaluate(() => {
+    const marks = performance.getEntriesByType('mark').filter((m) => m.name.startsWith('studio:'));
+    const bytes = marks.find((m) => m.name === 'studio:bytes')!.startTime;
+    const at = Object.fromEntries(marks.map((m) => [m.name.slice('studio:'.length), m.startTime - bytes]));
+    const [canvas, pixel] = (document.documentElement.dataset.firstFrame ?? '').split(' ');
+    const [r, g, b] = pixel.split(',').map(Number);
+    return { at, canvas, visible: r + g + b > 48 };
+  });
   await page.close();
-  return ms;
+  return result;
 }
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const ms = (x: number) => `${x.toFixed(0)} ms`;
+/** Median with the range over the rounds. */
+const spread = (xs: number[]) => `${ms(median(xs))} (${Math.min(...xs).toFixed(0)}–${Math.max(...xs).toFixed(0)})`;
+
+const times = (runs: FirstFrame[], mark: string) => runs.map((r) => r.at[mark]);
+const medianAt = (runs: FirstFrame[], mark: string) => median(times(runs, mark));
+
+/** Median time from one mark to the next, in the order the page set them. */
+function phaseLine(runs: FirstFrame[]): string {
+  let before = 0;
+  return Object.keys(runs[0].at)
+    .filter((mark) => mark !== 'bytes')
+    .map((mark) => {
+      const end = medianAt(runs, mark);
+      const part = `${mark} +${ms(end - before)}`;
+      before = end;
+      return part;
+    })
+    .join(', ');
+}
 
 it('first frame after the bytes, studio versus Spark alone', async () => {
-  const bare: number[] = [];
-  const studio: number[] = [];
+  const bare: FirstFrame[] = [];
+  const studio: FirstFrame[] = [];
+  // Alternating which page goes first evens out what one page leaves the next
+  // (freed GPU memory, a warmer worker pool).
   for (let i = 0; i < ROUNDS; i++) {
-    bare.push(await firstFrameMs('bare', '/scene/big.splat'));
-    studio.push(await firstFrameMs('studio', '/scene/big.splat'));
+    const order = i % 2 ? (['studio', 'bare'] as const) : (['bare', 'studio'] as const);
+    for (const kind of order) (kind === 'bare' ? bare : studio).push(await firstFrame(kind, '/scene/big.splat'));
   }
-  const b = median(bare);
-  const s = median(studio);
+  const b = medianAt(bare, 'first-frame');
+  const s = medianAt(studio, 'first-frame');
+  const bs = medianAt(bare, 'submitted');
+  const ss = medianAt(studio, 'submitted');
+  const canvases = [...new Set([...bare, ...studio].map((r) => r.canvas))].join(' / ');
+  const hidden = [...bare, ...studio].filter((r) => !r.visible).length;
   console.log(
-    `[studio bench] ${(BIG.length / 32 / 1e6).toFixed(2)} M splats, bytes → first frame: ` +
-      `Spark alone ${b.toFixed(0)} ms, studio ${s.toFixed(0)} ms, ratio ${(s / b).toFixed(3)} (goal ≤ 1.1; ${ROUNDS} rounds, medians)`,
+    `[studio bench] ${(BIG.length / 32 / 1e6).toFixed(2)} M splats, bytes → first frame drawn: ` +
+      `Spark alone ${spread(times(bare, 'first-frame'))}, studio ${spread(times(studio, 'first-frame'))}, ` +
+      `ratio ${(s / b).toFixed(3)} (goal ≤ 1.1; ${ROUNDS} rounds, medians)\n` +
+      `[studio bench]   draw submitted (before the GPU finished): Spark alone ${spread(times(bare, 'submitted'))}, ` +
+      `studio ${spread(times(studio, 'submitted'))}, ratio ${(ss / bs).toFixed(3)}\n` +
+      `[studio bench]   Spark alone: ${phaseLine(bare)}\n` +
+      `[studio bench]   studio:      ${phaseLine(studio)}\n` +
+      `[studio bench]   canvas ${canvases}; ${hidden ? `${hidden} first frames without splats at the centre` : 'splats at the centre in every first frame'}`,
   );
 });
 
 it('frame time while a move plays', async () => {
-  const page = await browser.newPage({ viewport: { width: 768, height: 1100 }, reducedMotion: 'reduce' });
+  const page = await newPage();
   await page.goto(`${server.url}/studio/testing/harness.html?url=/scene/mid.splat&format=splat`);
   await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 600_000 });
   await page.getByRole('button', { name: '环绕' }).click();
@@ -87,9 +155,9 @@ it('frame time while a move plays', async () => {
         requestAnimationFrame(step);
       }),
   );
+  await page.close();
   console.log(
     `[studio bench] ${(MID.length / 32 / 1e6).toFixed(2)} M splats, orbit preview: median frame ${median(gaps).toFixed(1)} ms ` +
       `over ${gaps.length} frames (software WebGL here; GPU machines are far faster)`,
   );
-  await page.close();
 });

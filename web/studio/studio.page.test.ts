@@ -41,9 +41,36 @@ interface OpenOptions {
 
 async function open({ scene = '/scene/photo.splat', format = 'splat', reducedMotion = true, theme = 'light' }: OpenOptions = {}) {
   const page = await browser.newPage({ viewport: { width: 768, height: 1100 }, reducedMotion: reducedMotion ? 'reduce' : 'no-preference' });
+  await page.addInitScript(countDraws);
   const q = new URLSearchParams({ url: scene, format, theme });
   await page.goto(`${server.url}/studio/testing/harness.html?${q}`);
   return page;
+}
+
+/** Counts the page's WebGL draws: instanced ones draw splats, plain ones generate them. */
+function countDraws() {
+  const counts = ((window as unknown as { glDraws: Record<string, number> }).glDraws = { splats: 0, passes: 0 });
+  const gl = WebGL2RenderingContext.prototype;
+  const drawSplats = gl.drawElementsInstanced;
+  const drawPass = gl.drawArrays;
+  gl.drawElementsInstanced = function (...args) {
+    counts.splats++;
+    return drawSplats.apply(this, args);
+  };
+  gl.drawArrays = function (...args) {
+    counts.passes++;
+    return drawPass.apply(this, args);
+  };
+}
+
+/** Draws made while `action` runs and a few frames after. */
+async function drawsDuring(page: Page, action: () => Promise<void>) {
+  const read = () => page.evaluate(() => ({ ...(window as unknown as { glDraws: Record<string, number> }).glDraws }));
+  const before = await read();
+  await action();
+  await waitFrames(page, 8);
+  const after = await read();
+  return { splats: after.splats - before.splats, passes: after.passes - before.passes };
 }
 
 async function openReady(options?: OpenOptions): Promise<Page> {
@@ -82,6 +109,17 @@ describe('studio stage in Chromium', () => {
     const { psnr: db, box } = psnrAgainstPhoto(home, photo);
     expect(box.w).toBeGreaterThan(100);
     expect(db).toBeGreaterThanOrEqual(25);
+  });
+
+  it('draws nothing at rest, and redraws a particle-size change without regenerating the splats', async () => {
+    expect(await drawsDuring(page, async () => undefined)).toEqual({ splats: 0, passes: 0 });
+    const size = page.getByLabel('粒子大小');
+    const resized = await drawsDuring(page, () => size.fill('2.2'));
+    expect(resized.splats).toBeGreaterThan(0);
+    expect(resized.passes).toBe(0);
+    expect(psnr((await capture(page)).rgba, home.rgba)).toBeLessThan(40);
+    await size.fill('1');
+    expect(psnr((await settled(page)).rgba, home.rgba)).toBeGreaterThan(40);
   });
 
   it('moves the camera for a ticked move and returns home on 自由', async () => {

@@ -16,12 +16,15 @@ async function main() {
   camera.lookAt(0, 0, -1.8);
   const spark = new SparkRenderer({ renderer });
   scene.add(spark);
+  performance.mark('studio:renderer');
   const mesh = new SplatMesh({ fileBytes: bytes, fileType: SplatFileType.SPLAT, lod: false });
   mesh.quaternion.set(1, 0, 0, 0);
   scene.add(mesh);
   await mesh.initialized;
+  performance.mark('studio:parsed');
   await spark.update({ scene, camera });
   while (spark.sorting || spark.sortDirty) await new Promise((r) => setTimeout(r, 4));
+  performance.mark('studio:sorted');
   renderer.render(scene, camera);
   performance.mark('studio:first-frame');
 }

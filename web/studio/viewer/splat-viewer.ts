@@ -1,9 +1,9 @@
 // The one wrapper around the Gaussian-splat renderer. The studio, the export,
 // the landing scenes and the world explorer all reach Spark only through this
 // module, so option choices (sorting, colour, precision) live in one place.
-import { PerspectiveCamera, Scene, Vector3, type WebGLRenderer } from 'three';
+import { PerspectiveCamera, Scene, Vector3, type IUniform, type ShaderMaterial, type WebGLRenderer } from 'three';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
-import { dyno, SparkRenderer, SplatFileType, SplatMesh } from '@sparkjsdev/spark';
+import { SparkRenderer, SplatFileType, SplatMesh } from '@sparkjsdev/spark';
 import { FOCUS_DISTANCE } from '../moves/pose';
 
 export type SceneFormat = 'ply' | 'splat';
@@ -30,6 +30,25 @@ export interface AddSceneOptions {
 
 const SORT_POLL_MS = 4;
 
+// Lines of Spark's splat vertex shader: its uniform block, and where each
+// splat's covariance is built from its scales.
+const UNIFORMS_LINE = 'uniform float focalAdjustment;';
+const SCALES_CALL = 'scaleQuaternionToMatrix(scales, viewQuaternion)';
+
+/**
+ * Adds a `splatScale` uniform to Spark's splat shader that multiplies every
+ * splat's scales when drawn. The generated splats and their depth order stay
+ * untouched, so a size change costs one redraw instead of regenerating and
+ * re-sorting every splat. Should a Spark update reword these lines, the size
+ * stays at 1 (the studio page test notices).
+ */
+function addScaleUniform(material: ShaderMaterial, scale: IUniform<number>): void {
+  material.uniforms.splatScale = scale;
+  material.vertexShader = material.vertexShader
+    .replace(UNIFORMS_LINE, `${UNIFORMS_LINE}\nuniform float splatScale;`)
+    .replace(SCALES_CALL, 'scaleQuaternionToMatrix(scales * splatScale, viewQuaternion)');
+}
+
 export class SplatViewer {
   readonly host: HTMLElement;
   readonly renderer: WebGLRenderer;
@@ -38,11 +57,12 @@ export class SplatViewer {
   readonly controls: OrbitControls;
   private readonly spark: SparkRenderer;
   private mesh: SplatMesh | null = null;
-  private readonly scale = dyno.dynoFloat(1);
+  private readonly scale: IUniform<number> = { value: 1 };
   private loopHandle = 0;
   private dirty = true;
   private disposed = false;
-  private readonly lastMatrix = new Float32Array(16);
+  /** Exact copy: float32 rounding would see a camera change on every frame. */
+  private readonly lastMatrix = new Float64Array(16);
   private lastFov = 0;
   private lastAspect = 0;
   private readonly onFrame?: () => void;
@@ -61,6 +81,7 @@ export class SplatViewer {
     // Float distances sorted radially in Spark's worker; no level-of-detail
     // tree so every splat of the reconstruction is drawn as loaded.
     this.spark.enableLod = false;
+    addScaleUniform(this.spark.material, this.scale);
     this.scene.add(this.spark);
     this.controls = new OrbitControls(this.camera, renderer.domElement);
     this.controls.target.set(0, 0, -FOCUS_DISTANCE);
@@ -77,23 +98,12 @@ export class SplatViewer {
     // Colour without view-dependent terms.
     mesh.maxSh = 0;
     mesh.quaternion.set(...orientation);
-    mesh.worldModifier = this.scaleModifier();
     this.mesh = mesh;
     this.scene.add(mesh);
     await mesh.initialized;
     if (this.disposed) return;
-    mesh.updateGenerator();
     mesh.updateMatrixWorld(true);
     this.requestRedraw();
-  }
-
-  private scaleModifier() {
-    const scale = this.scale;
-    return dyno.dynoBlock({ gsplat: dyno.Gsplat }, { gsplat: dyno.Gsplat }, ({ gsplat }) => {
-      if (!gsplat) throw new Error('missing splat input');
-      const { scales } = dyno.splitGsplat(gsplat).outputs;
-      return { gsplat: dyno.combineGsplat({ gsplat, scales: dyno.mul(scales, scale) }) };
-    });
   }
 
   get splatCount(): number {
@@ -107,11 +117,10 @@ export class SplatViewer {
     return out.copy(packed.getSplat(i).center).applyMatrix4(this.mesh.matrixWorld);
   }
 
-  /** Multiplies every splat's scale in the shader. */
+  /** Multiplies every splat's scale when drawn. */
   setSplatScale(f: number): void {
     if (this.scale.value === f) return;
     this.scale.value = f;
-    this.mesh?.updateVersion();
     this.requestRedraw();
   }
 

@@ -5,7 +5,7 @@
 import { Vector3, WebGLRenderer } from 'three';
 import type { DownloadProgress } from '../../scene/types';
 import {
-  cssZoomOf, IMMERSIVE_EVENT, isImmersive, isUltraOnIntegrated, movingPixelRatio, PixelRatioGovernor,
+  cssZoomOf, gpuRendererString, IMMERSIVE_EVENT, isImmersive, isUltraOnIntegrated, movingPixelRatio, PixelRatioGovernor,
   RENDER_CHOICE_EVENT, renderChoice, renderProfile, type RenderProfile, type RenderTier,
 } from '../tiers';
 import {
@@ -82,7 +82,8 @@ export class StudioSession {
   private loopHandle = 0;
   private previousStamp: number | undefined;
   private lastCameraChange = 0;
-  private readonly cameraCopy = new Float32Array(16);
+  /** Exact copy: float32 rounding would see a camera change on every frame. */
+  private readonly cameraCopy = new Float64Array(16);
   private readonly held = new Set<string>();
   private ticker = 0;
   private resizeObserver: ResizeObserver | null = null;
@@ -137,13 +138,17 @@ export class StudioSession {
       this.events.onProgress(p);
     };
     try {
-      const bytes = await this.input.obtainBytes(this.abort.signal, onProgress);
+      const pending = this.input.obtainBytes(this.abort.signal, onProgress);
+      // The render profile's one-off GPU probe runs while the bytes arrive.
+      gpuRendererString();
+      const bytes = await pending;
       if (!this.live || !this.input.host.isConnected) return;
       downloading = false;
       performance.mark('studio:bytes');
       this.events.onBytes(bytes);
       this.events.onPhase('decode');
       await nextPaint();
+      performance.mark('studio:painted');
       if (!this.live) return;
       await this.start(bytes);
     } catch (error) {
@@ -193,10 +198,13 @@ export class StudioSession {
     const renderer = (this.renderer = this.createRenderer());
     const viewer = (this.viewer = new SplatViewer({ host, renderer }));
     this.observeResize();
+    performance.mark('studio:renderer');
     const added = viewer.addScene({ bytes, format: this.input.format });
+    // Spark parses in a worker; the splat shaders compile meanwhile.
+    const compiled = viewer.compileShaders();
     await this.raceParse(added);
-    if (!this.live) return;
-    await viewer.compileShaders();
+    performance.mark('studio:parsed');
+    await compiled;
     if (!this.live) return;
     this.configureControls();
     const { camera } = viewer;
@@ -213,9 +221,12 @@ export class StudioSession {
     // The first frame waits for the first depth sort, so it shows the scene.
     await viewer.prepareFrame();
     await viewer.sortSettled();
+    performance.mark('studio:sorted');
     if (!this.live) return;
     viewer.render();
     performance.mark('studio:first-frame');
+    // The first frame shows this pose: free mode redraws only once it changes.
+    this.cameraCopy.set(camera.matrixWorld.elements);
     viewer.start();
     this.ready = true;
     window.clearInterval(this.ticker);
