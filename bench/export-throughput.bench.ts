@@ -71,9 +71,14 @@ async function measure(tier: 'low' | 'mid', width: number) {
   await page.close();
   const exportFps = frames / exportSeconds;
   const baseline = Math.min(render, encode);
+  // Where rendering and encoding share the same processor cores (software
+  // WebGL and a software encoder, as here) they cannot overlap: one after
+  // the other is then the most an export can reach.
+  const oneAfterOther = 1 / (1 / render + 1 / encode);
   console.log(
     `[export bench] ${width} wide, ${frames} frames, ${SCENE.length / 32} splats: export ${exportFps.toFixed(1)} fps ` +
-      `(render only ${render.toFixed(1)}, encode only ${encode.toFixed(1)}), ratio ${(exportFps / baseline).toFixed(3)} (goal ≥ 0.8)` +
+      `(render only ${render.toFixed(1)}, encode only ${encode.toFixed(1)}), ratio ${(exportFps / baseline).toFixed(3)} (goal ≥ 0.8); ` +
+      `render and encode one after the other ${oneAfterOther.toFixed(1)} fps → ratio ${(exportFps / oneAfterOther).toFixed(3)}` +
       (status ? ` [${status}]` : ''),
   );
 }
