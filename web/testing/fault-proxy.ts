@@ -96,7 +96,9 @@ function forward(req: IncomingMessage, upstream: URL, fault: Fault | undefined, 
   const headers = { ...req.headers, host: upstream.host };
   if (fault?.ignoreRange) delete headers.range;
   return new Promise((resolve, reject) => {
-    const out = httpRequest({ host: upstream.hostname, port: upstream.port, path: req.url, method: req.method, headers }, (answer) => {
+    // A fresh connection each time: a pooled one the upstream is just closing
+    // would fail the request and make the client ask again, shifting the plan.
+    const out = httpRequest({ host: upstream.hostname, port: upstream.port, path: req.url, method: req.method, headers, agent: false }, (answer) => {
       const chunks: Buffer[] = [];
       answer.on('data', (chunk: Buffer) => chunks.push(chunk));
       answer.on('end', () => {
@@ -189,6 +191,10 @@ export async function startFaultProxy(options: { upstream: string; https?: boole
     }
   };
   const server = options.https ? createHttpsServer(selfSignedCertificate(), handle) : createHttpServer(handle);
+  // Idle client connections stay open until close(): one closed by a timeout
+  // just as the browser reuses it makes the browser send the request again,
+  // which counts as one more request for the plan.
+  server.keepAliveTimeout = 0;
   await new Promise<void>((resolve) => server.listen(options.port ?? 0, '127.0.0.1', resolve));
   const { port } = server.address() as AddressInfo;
   return {
