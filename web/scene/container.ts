@@ -57,7 +57,8 @@ function makeYielder(signal?: AbortSignal): Yielder {
 interface BlockSink {
   put(block: Uint8Array<ArrayBuffer>): Promise<void>;
   finish(): Promise<Blob>;
-  cancel(): void;
+  /** Ends the sink; work not finished by then is dropped. */
+  end(): void;
 }
 
 /** Decodes on the page itself, pausing between runs of records. */
@@ -76,20 +77,34 @@ class PageSink implements BlockSink {
     return this.decoder.toBlob();
   }
 
-  cancel(): void {}
+  end(): void {
+    this.decoder.abandon();
+  }
 }
+
+/**
+ * One decoding worker is kept between unpacks once it has finished one
+ * cleanly: starting a worker costs the page hundreds of milliseconds here,
+ * and a worker still starting while the page inflates receives no block.
+ */
+let idleWorker: Worker | null = null;
 
 /** Decodes in a worker, so decoding overlaps the page's inflating of the next blocks. */
 class WorkerSink implements BlockSink {
   private readonly outcome: Promise<Blob>;
   private failure: Error | null = null;
+  private finished = false;
   private stop: (reason: Error) => void = () => undefined;
 
   constructor(private readonly worker: Worker, header: ContainerHeader) {
     this.outcome = new Promise<Blob>((resolve, reject) => {
       this.stop = reject;
       const failWith = (message: string) => reject((this.failure = new Error(message)));
-      worker.onmessage = ({ data }: MessageEvent<DecoderAnswer>) => (data.type === 'done' ? resolve(data.blob) : failWith(data.message));
+      worker.onmessage = ({ data }: MessageEvent<DecoderAnswer>) => {
+        if (data.type !== 'done') return failWith(data.message);
+        this.finished = true;
+        resolve(data.blob);
+      };
       worker.onerror = (event) => failWith(event.message || 'decoder worker failed');
     });
     this.outcome.catch(() => undefined);
@@ -110,29 +125,40 @@ class WorkerSink implements BlockSink {
     return this.outcome;
   }
 
-  cancel(): void {
+  end(): void {
+    this.worker.onmessage = this.worker.onerror = null;
+    if (this.finished && !idleWorker) {
+      idleWorker = this.worker;
+      return;
+    }
     this.worker.terminate();
     this.stop(abortError('场景解压已取消'));
   }
 }
 
-function openSink(header: ContainerHeader, pause: Yielder): BlockSink {
-  if (typeof Worker === 'function') {
-    try {
-      return new WorkerSink(new DecoderWorker(), header);
-    } catch {
-      // a page that may not start workers decodes on its own
-    }
+/** Starts the decoding worker ahead of an unpack, e.g. while the container downloads. */
+export function warmSceneDecoder(): void {
+  if (idleWorker || typeof Worker !== 'function') return;
+  try {
+    idleWorker = new DecoderWorker();
+  } catch {
+    // a page that may not start workers decodes on its own
   }
-  return new PageSink(header, pause);
+}
+
+function openSink(header: ContainerHeader, pause: Yielder): BlockSink {
+  warmSceneDecoder();
+  const worker = idleWorker;
+  idleWorker = null;
+  return worker ? new WorkerSink(worker, header) : new PageSink(header, pause);
 }
 
 async function decodeStream(blob: Blob, header: ContainerHeader, pause: Yielder, signal?: AbortSignal): Promise<Blob> {
   const { length, blockRecords } = header;
   const reader = blob.slice(HEADER_BYTES).stream().pipeThrough(new DecompressionStream('gzip')).getReader();
   const sink = openSink(header, pause);
-  const cancelSink = () => sink.cancel();
-  signal?.addEventListener('abort', cancelSink);
+  const endSink = () => sink.end();
+  signal?.addEventListener('abort', endSink);
   const fullBlock = Math.min(RECORD_BYTES * blockRecords, length);
   let block = new Uint8Array(fullBlock);
   let filled = 0;
@@ -163,8 +189,8 @@ async function decodeStream(blob: Blob, header: ContainerHeader, pause: Yielder,
     complete = true;
     return scene;
   } finally {
-    signal?.removeEventListener('abort', cancelSink);
-    sink.cancel(); // ends the worker, which would otherwise keep the decoded pieces alive
+    signal?.removeEventListener('abort', endSink);
+    sink.end();
     if (!complete) reader.cancel().catch(() => undefined);
   }
 }

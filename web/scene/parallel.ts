@@ -3,7 +3,7 @@
 // that breaks the rules abandons the path (the caller then streams the file).
 import { combineSignals, sleep } from '../service/signals';
 import { isTemporaryStatus } from '../service/request';
-import { unpackSceneContainer } from './container';
+import { unpackSceneContainer, warmSceneDecoder } from './container';
 import {
   TransferFailure,
   Watchdog,
@@ -105,6 +105,7 @@ export async function downloadInParallel(ctx: TransferContext): Promise<Blob | n
         type = mainContentType(response.headers.get('Content-Type'));
         total = contentLength(response);
         if (response.status !== 200 || isSceneRefusal(type) || !total || isContentEncoded(response)) throw new PathAbandoned();
+        if (type === CONTAINER_TYPE) warmSceneDecoder();
         return total <= SINGLE_REQUEST_LIMIT ? total : PIECE_BYTES;
       },
     }, count);

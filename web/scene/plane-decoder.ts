@@ -34,9 +34,39 @@ function decodeRecords(block: Uint8Array, n: number, xor: boolean, out: Uint32Ar
   }
 }
 
+/**
+ * Finished pieces flow into a blob as they complete: the browser takes the
+ * bytes in while the next pieces are decoded, and each piece can be freed
+ * once taken, instead of copying the whole scene into a blob at the end.
+ */
+class PieceBlob {
+  private controller!: ReadableStreamDefaultController<Uint8Array>;
+  private readonly blob: Promise<Blob>;
+
+  constructor(type: string) {
+    const stream = new ReadableStream<Uint8Array>({ start: (controller) => void (this.controller = controller) });
+    this.blob = new Response(stream, { headers: { 'Content-Type': type } }).blob();
+    this.blob.catch(() => undefined);
+  }
+
+  add(piece: Uint8Array): void {
+    this.controller.enqueue(piece);
+  }
+
+  close(): Promise<Blob> {
+    this.controller.close();
+    return this.blob;
+  }
+
+  /** Gives up on the blob and lets go of the pieces added (nothing once closed). */
+  abandon(): void {
+    this.controller.error(new Error('scene decoding abandoned'));
+  }
+}
+
 /** Collects decoded bytes in pieces of at most 2 MiB (never one array of the whole scene). */
 class PieceWriter {
-  readonly pieces: Uint8Array<ArrayBuffer>[] = [];
+  private readonly output = new PieceBlob('application/octet-stream');
   private piece: Uint8Array<ArrayBuffer> = new Uint8Array(0);
   private used = 0;
   written = 0;
@@ -46,8 +76,11 @@ class PieceWriter {
   private nextPieceIfFull(): void {
     if (this.used < this.piece.length) return;
     this.piece = new Uint8Array(Math.min(PIECE_BYTES, this.length - this.written));
-    this.pieces.push(this.piece);
     this.used = 0;
+  }
+
+  private passOnIfFull(): void {
+    if (this.used === this.piece.length && this.used > 0) this.output.add(this.piece);
   }
 
   /** Room for `size` bytes inside the current piece, to decode into directly; null when it does not fit. */
@@ -60,6 +93,7 @@ class PieceWriter {
   commit(size: number): void {
     this.used += size;
     this.written += size;
+    this.passOnIfFull();
   }
 
   write(bytes: Uint8Array): void {
@@ -71,7 +105,17 @@ class PieceWriter {
       this.used += take;
       this.written += take;
       offset += take;
+      this.passOnIfFull();
     }
+  }
+
+  /** The blob of every piece; call once all bytes are written. */
+  finish(): Promise<Blob> {
+    return this.output.close();
+  }
+
+  abandon(): void {
+    this.output.abandon();
   }
 }
 
@@ -109,7 +153,13 @@ export class BlockDecoder {
     else this.writer.write(target.subarray(0, size));
   }
 
-  toBlob(): Blob {
-    return new Blob(this.writer.pieces, { type: 'application/octet-stream' });
+  /** The plain scene; call once every block is decoded. */
+  toBlob(): Promise<Blob> {
+    return this.writer.finish();
+  }
+
+  /** Drops a scene that will not be finished. */
+  abandon(): void {
+    this.writer.abandon();
   }
 }

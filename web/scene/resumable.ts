@@ -3,7 +3,7 @@
 import { ServiceError } from '../service/errors';
 import { isTemporaryStatus } from '../service/request';
 import { combineSignals, sleep } from '../service/signals';
-import { hasContainerMagic, unpackSceneContainer } from './container';
+import { hasContainerMagic, unpackSceneContainer, warmSceneDecoder } from './container';
 import {
   MESSAGE_RENEWAL_FAILED,
   TransferFailure,
@@ -122,6 +122,7 @@ async function runAttempt(ctx: TransferContext, state: Received, attempt: number
       return 'renewed';
     }
     const end = acceptHead(response, state, offset);
+    if (lossless()) warmSceneDecoder(); // ready to decode once the last byte is in
     if (response.body) {
       await readChunks(response.body, watchdog, (chunk) => {
         if (end !== undefined && state.count + chunk.length > end) throw restart('场景文件超过声明长度，正在重新下载。');
