@@ -1,5 +1,7 @@
 // Decoding of the container's payload blocks (byte planes, optionally XOR
 // delta) into the plain scene, shared by the page and the decoding worker.
+import { StreamedBlob } from './streamed-blob';
+
 export const RECORD_BYTES = 32;
 const WORDS_PER_RECORD = RECORD_BYTES / 4;
 const PIECE_BYTES = 2 * 1024 * 1024;
@@ -34,39 +36,9 @@ function decodeRecords(block: Uint8Array, n: number, xor: boolean, out: Uint32Ar
   }
 }
 
-/**
- * Finished pieces flow into a blob as they complete: the browser takes the
- * bytes in while the next pieces are decoded, and each piece can be freed
- * once taken, instead of copying the whole scene into a blob at the end.
- */
-class PieceBlob {
-  private controller!: ReadableStreamDefaultController<Uint8Array>;
-  private readonly blob: Promise<Blob>;
-
-  constructor(type: string) {
-    const stream = new ReadableStream<Uint8Array>({ start: (controller) => void (this.controller = controller) });
-    this.blob = new Response(stream, { headers: { 'Content-Type': type } }).blob();
-    this.blob.catch(() => undefined);
-  }
-
-  add(piece: Uint8Array): void {
-    this.controller.enqueue(piece);
-  }
-
-  close(): Promise<Blob> {
-    this.controller.close();
-    return this.blob;
-  }
-
-  /** Gives up on the blob and lets go of the pieces added (nothing once closed). */
-  abandon(): void {
-    this.controller.error(new Error('scene decoding abandoned'));
-  }
-}
-
 /** Collects decoded bytes in pieces of at most 2 MiB (never one array of the whole scene). */
 class PieceWriter {
-  private readonly output = new PieceBlob('application/octet-stream');
+  private readonly output = new StreamedBlob('application/octet-stream');
   private piece: Uint8Array<ArrayBuffer> = new Uint8Array(0);
   private used = 0;
   written = 0;
