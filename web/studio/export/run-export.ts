@@ -130,7 +130,7 @@ export class ExportRun {
       renderer.setSize(w, h, false);
     };
     setWidth(profile.exportWidth);
-    const perFrameMs = await this.timeRenders(viewer, renderer);
+    const perFrameMs = await this.timeRenders(viewer);
     const estimate = estimateSeconds(perFrameMs, renderCount(tl, fps, frames, blur));
     const { width: E, status } = chooseWidth(profile, estimate);
     if (E !== profile.exportWidth) setWidth(E);
@@ -169,7 +169,7 @@ export class ExportRun {
   }
 
   /** Per-frame milliseconds over four update-and-render rounds, GPU finished. */
-  private async timeRenders(viewer: SplatViewer, renderer: WebGLRenderer): Promise<number> {
+  private async timeRenders(viewer: SplatViewer): Promise<number> {
     const start = performance.now();
     for (let k = 0; k < ESTIMATE_RENDERS; k++) {
       viewer.update();
@@ -177,7 +177,7 @@ export class ExportRun {
       await macrotask();
       this.checkLive(viewer);
     }
-    renderer.getContext().finish();
+    viewer.waitForGpu();
     return (performance.now() - start) / ESTIMATE_RENDERS;
   }
 

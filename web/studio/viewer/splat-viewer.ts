@@ -142,6 +142,15 @@ export class SplatViewer {
     await this.renderer.compileAsync(this.scene, this.camera);
   }
 
+  /**
+   * Blocks until the GPU has drawn everything queued. Chromium's `finish()`
+   * returns before that; reading back a pixel does not.
+   */
+  waitForGpu(): void {
+    const gl = this.renderer.getContext();
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+  }
+
   requestRedraw(): void {
     this.dirty = true;
   }

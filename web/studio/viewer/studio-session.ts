@@ -202,6 +202,7 @@ export class StudioSession {
     const added = viewer.addScene({ bytes, format: this.input.format });
     // Spark parses in a worker; the splat shaders compile meanwhile.
     const compiled = viewer.compileShaders();
+    compiled.catch(() => undefined); // a failed parse is the error to report
     await this.raceParse(added);
     performance.mark('studio:parsed');
     await compiled;

@@ -7,14 +7,6 @@ import { Mp4Encoder, supportedConfig } from '../encoder';
 import { renderExportFrame } from '../frames';
 import { codecString, exportBitrate, frameCount, frameTiming, isKeyFrame, outputSize } from '../plan';
 
-/**
- * Blocks until the GPU has drawn everything queued: Chromium's `finish()`
- * returns before that, reading back a pixel does not.
- */
-function waitForGpu(gl: WebGLRenderingContext | WebGL2RenderingContext): void {
-  gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
-}
-
 /** Frames per second of rendering the shots' frames at width E, nothing encoded. */
 export async function renderOnlyFps(studio: StudioHandle, shots: MoveId[], E: number): Promise<number> {
   const session = studio.session!;
@@ -28,8 +20,7 @@ export async function renderOnlyFps(studio: StudioHandle, shots: MoveId[], E: nu
   viewer.stop();
   renderer.setPixelRatio(E / w);
   renderer.setSize(w, h, false);
-  const gl = renderer.getContext();
-  waitForGpu(gl);
+  viewer.waitForGpu();
   const start = performance.now();
   for (let i = 0; i < frames; i++) {
     const { pose, splatScale } = sampleTimeline(tl, i / fps);
@@ -37,7 +28,7 @@ export async function renderOnlyFps(studio: StudioHandle, shots: MoveId[], E: nu
     session.setSplatScaleFactor(splatScale);
     await renderExportFrame(viewer);
   }
-  waitForGpu(gl);
+  viewer.waitForGpu();
   const seconds = (performance.now() - start) / 1000;
   studio.setExporting(false);
   session.applyRatio(session.governorRatio);
