@@ -5,10 +5,10 @@ import { prefersReducedMotion } from '../ui/motion';
 import { useAssistantEvents, usePressFeedback, useUiZoom, useWarmup } from './frame-effects';
 import { Landing } from './landing/Landing';
 import { NavBar, PageTabs, useDockLayout } from './nav/NavBar';
-import { setShowcase, usePageState } from './page-store';
+import { setShowcase, usePageState } from '../shared/page-store';
 import { Pages } from './pages';
 import { Shutter } from './Shutter';
-import { applyTheme, useTheme } from './theme';
+import { applyTheme, useTheme } from '../shared/theme';
 import './frame.css';
 
 const RETURN_MS = 980;

@@ -1,5 +1,5 @@
 // Five bands that sweep across while the landing and the workspace trade places.
-import type { ShowcaseMotion } from './page-store';
+import type { ShowcaseMotion } from '../shared/page-store';
 
 const BANDS = [0, 20, 40, 60, 80];
 

@@ -1,11 +1,11 @@
 // Page-wide effects of the frame: zoom, the assistant's events, the check
 // query, the staged warm-up and press feedback.
 import { useEffect, useLayoutEffect } from 'react';
-import { scheduleEngineSupervision } from '../create/compute/engine-runtime';
+import { scheduleEngineSupervision } from '../create';
 import { refreshFileUrls } from '../service';
-import { uiZoom } from '../studio/tiers';
+import { uiZoom } from '../shared/tiers';
 import { installPressFeedback } from '../ui/press-feedback';
-import { getCurrentWork, setCurrentWork, setDiagnosticsOpen, setWarm } from './page-store';
+import { getCurrentWork, setCurrentWork, setDiagnosticsOpen, setWarm } from '../shared/page-store';
 import { preloadViews } from './pages';
 import { startWarmup } from './warmup';
 

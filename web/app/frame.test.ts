@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { localEngineInstall, parseInstallStatus, startLocalEngine } from './desktop-bridge';
-import { getPageState, setPage } from './page-store';
-import { storedTheme } from './theme';
+import { localEngineInstall, parseInstallStatus, startLocalEngine } from '../shared/desktop-bridge';
+import { getPageState, setPage } from '../shared/page-store';
+import { storedTheme } from '../shared/theme';
 import { startWarmup } from './warmup';
 import { stepValue } from '../ui/use-liquid-indicator';
 

@@ -1,11 +1,9 @@
 // The page containers: the overview stays mounted, the create page while it
 // holds a task, the others only while active (with an entrance).
 import { lazy, Suspense } from 'react';
-import { CreatePage } from '../create/CreatePage';
-import { completeDevelopment } from '../create/develop/develop-result';
-import { LibraryPage } from '../library/LibraryPage';
-import type { CurrentWork } from '../library';
-import { setCurrentWork, setPage, usePageState, type PageId } from './page-store';
+import { CreatePage, completeDevelopment } from '../create';
+import { LibraryPage, type CurrentWork } from '../library';
+import { setCurrentWork, setPage, usePageState, type PageId } from '../shared/page-store';
 
 const StudioPage = lazy(() => import('../studio/StudioPage').then((m) => ({ default: m.StudioPage })));
 

@@ -1,7 +1,7 @@
 // The five tabs of the page.
 import type { TabItem } from '../ui/LiquidTabBar';
 import { CreateIcon, CubeIcon, HomeIcon, PhotosIcon, WandIcon } from './icons';
-import type { PageId } from './page-store';
+import type { PageId } from '../shared/page-store';
 
 export const TABS: readonly (TabItem & { value: PageId })[] = [
   { value: 'home', label: '概览', icon: <HomeIcon /> },

@@ -1,9 +1,9 @@
 // The 作品库 tab: the user's works as discs or cards, with open, favourite,
 // delete and finish-saving actions and a plain note on where works are kept.
 import { useEffect, useState } from 'react';
-import { isDesktopClient } from '../app/desktop-bridge';
-import { setPage } from '../app/page-store';
-import { PhotoFactsList } from '../create/intake';
+import { isDesktopClient } from '../shared/desktop-bridge';
+import { setPage } from '../shared/page-store';
+import { PhotoFactsList } from '../shared/photo-facts';
 import { isOffline } from '../service';
 import { SegmentedControl } from '../ui';
 import { DiscShelf } from './DiscShelf';
@@ -99,7 +99,7 @@ export function LibraryPage() {
   const [opening, setOpening] = useState('');
 
   useEffect(() => {
-    if (!isOffline()) import('../studio/viewer').catch(() => undefined);
+    if (!isOffline()) import('../studio').then((studio) => studio.preloadStudioViewer(), () => undefined);
   }, []);
 
   const changeView = (next: View) => {

@@ -1,7 +1,7 @@
 // Opening a work from the library into the studio, from stored files when
 // they exist, and restoring the full scene after a light preview.
-import { getCurrentWork, setCurrentWork, setPage } from '../app/page-store';
-import { isDesktopClient } from '../app/desktop-bridge';
+import { getCurrentWork, setCurrentWork, setPage } from '../shared/page-store';
+import { isDesktopClient } from '../shared/desktop-bridge';
 import { LOCAL_ENGINE_ADDRESS, currentServiceAddress, isOffline, refreshFileUrls, rememberJobFiles } from '../service';
 import { isDevelopmentPage, isLoopbackAddress, sameAddress } from './page-origin';
 import { saveWork } from './save-work';

@@ -13,7 +13,7 @@ import {
   type WorkAsset,
   type WorkRecord,
 } from './work-record';
-import type { PhotoFacts } from '../create/intake';
+import type { PhotoFacts } from '../shared/photo-facts';
 
 export const CHANGE_EVENT = 'nelva-gallery-changed';
 export const INTERRUPTED_SAVE_TEXT = '上次保存被中断，请联网后继续保存。';

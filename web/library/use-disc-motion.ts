@@ -1,7 +1,7 @@
 // The disc shelf's motion loop and input: animation frames only while on
 // screen (idling to the frame-rate cap at rest), wheel, drag and keys.
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type PointerEvent, type RefObject } from 'react';
-import { frameRateCap, isScrollBusy } from '../studio/tiers';
+import { frameRateCap, isScrollBusy } from '../shared/tiers';
 import { prefersReducedMotion } from '../ui';
 import {
   AXIS_LOCK_PX,

@@ -1,6 +1,6 @@
 // The works library's record of one developed scene, its stored files, and
 // the pure rules that identify and normalise records from any source.
-import type { PhotoFacts } from '../create/intake';
+import type { PhotoFacts } from '../shared/photo-facts';
 import { fileUrl } from '../service';
 
 export type CacheState = 'remote' | 'saving' | 'local' | 'partial';

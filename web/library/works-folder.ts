@@ -1,6 +1,6 @@
 // Desktop mirror of works into the works folder on disk, through the host
 // commands `save_work_file` (raw 8 MiB pieces) and `open_works_folder`.
-import { invoke, isDesktopClient } from '../app/desktop-bridge';
+import { invoke, isDesktopClient } from '../shared/desktop-bridge';
 import { worksFolderName, type WorkRecord } from './work-record';
 
 export const PIECE_BYTES = 8 * 1024 * 1024;

@@ -1,9 +1,13 @@
 import { useEffect, useState } from 'react';
-import { setPage, useCurrentWork } from '../app/page-store';
-import { restoreFullScene, onStudioSceneLoaded } from '../library/open-work';
-import { getWorkAsset } from '../library/store';
-import { WorkSaveStatus } from '../library/WorkSaveStatus';
-import { ORIGINAL_FILE, type CurrentWork } from '../library/work-record';
+import { setPage, useCurrentWork } from '../shared/page-store';
+import {
+  getWorkAsset,
+  onStudioSceneLoaded,
+  restoreFullScene,
+  WorkSaveStatus,
+  ORIGINAL_FILE,
+  type CurrentWork,
+} from '../library';
 import { fetchJobFile, fileUrl } from '../service';
 import { PillToggle } from '../ui';
 import { sceneSourceOf } from './scene-source';

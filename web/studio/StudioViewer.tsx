@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { DownloadProgress } from '../scene/types';
-import type { RenderTier } from './tiers';
+import type { RenderTier } from '../shared/tiers';
 import { buildTimeline, type MoveId } from './moves';
 import { loadLook, saveLook, type LookSettings } from './look/look';
 import { fetchSceneBytes, sceneIdentity } from './viewer/scene-bytes';

@@ -1,6 +1,6 @@
 // What the studio shows for a work: scene URL and format, download links and
 // the video, from the work record and the files stored in this browser.
-import type { CurrentWork } from '../library/work-record';
+import type { CurrentWork } from '../library';
 
 export type FileUrlOf = (jobId: string, name: string, address: string) => string;
 

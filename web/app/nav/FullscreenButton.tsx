@@ -1,7 +1,7 @@
 // Full-screen switch; in the desktop client also F11 and Escape.
 import { useEffect, useState } from 'react';
-import { fullscreenAvailable, isDesktopClient, toggleFullscreen, windowCommand } from '../desktop-bridge';
-import { richExperienceAllowed } from '../../studio/tiers';
+import { fullscreenAvailable, isDesktopClient, toggleFullscreen, windowCommand } from '../../shared/desktop-bridge';
+import { richExperienceAllowed } from '../../shared/tiers';
 import { CollapseIcon, ExpandIcon } from '../icons';
 
 function useFullscreenState(desktop: boolean): [boolean, (on?: boolean) => void] {

@@ -8,7 +8,7 @@ import {
   TIER_LABELS,
   useRenderChoice,
   type RenderChoice,
-} from '../../studio/tiers';
+} from '../../shared/tiers';
 
 function options(): SegmentOption<RenderChoice>[] {
   return [

@@ -1,5 +1,5 @@
 // Light/dark switch with a sun that turns into a moon.
-import { toggleTheme, useTheme } from '../theme';
+import { toggleTheme, useTheme } from '../../shared/theme';
 import { ThemeIcon } from '../icons';
 
 export function ThemeButton() {

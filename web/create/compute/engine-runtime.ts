@@ -1,6 +1,6 @@
 // The page's one engine supervision loop (desktop client only) and the
 // controller through which the install card pauses and resumes.
-import { isDesktopClient, localEngineInstall, startLocalEngine } from '../../app/desktop-bridge';
+import { isDesktopClient, localEngineInstall, startLocalEngine } from '../../shared/desktop-bridge';
 import { checkLocalEngine } from '../../service/health';
 import { systemClock } from '../clock';
 import { engineStatusStore } from './engine-status';

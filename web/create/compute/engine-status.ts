@@ -1,5 +1,5 @@
 // The page's view of the local engine and its installation.
-import { isDesktopClient } from '../../app/desktop-bridge';
+import { isDesktopClient } from '../../shared/desktop-bridge';
 import { createStore, sameRecord } from '../store';
 
 export type EnginePhase =

@@ -1,7 +1,7 @@
 // The create flow's duties at the page root, connected once when the page
 // loads: photos offered by the companion, keeping the create page mounted
 // while it is busy or holds a photo, and the first service health check.
-import { setCreateHeld, setPage } from '../../app/page-store';
+import { setCreateHeld, setPage } from '../../shared/page-store';
 import { startServiceConnection } from '../compute/service-connection';
 import { createSession, installCompanionUploadHandler, keepCreateMounted } from './companion';
 

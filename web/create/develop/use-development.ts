@@ -1,7 +1,8 @@
 // Binds one Development to the page: the real services, the latest inputs
 // from compute selection, and the session the page root watches.
 import { useEffect, useRef, useState } from 'react';
-import { isAcceptablePhoto, preparePhoto, readPhoto, readPhotoFacts } from '../intake';
+import { readPhotoFacts } from '../../shared/photo-facts';
+import { isAcceptablePhoto, preparePhoto, readPhoto } from '../intake';
 import { fetchStatus, submitPhoto, warmUp, type StatusAnswer } from '../../service';
 import { Development, type DevelopInputs, type DevelopServices } from './development';
 import { createSession, dispatchCompanionMoment } from './companion';

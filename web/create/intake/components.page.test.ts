@@ -1,7 +1,7 @@
 // The drop zone and the facts list rendered by React in Chromium.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openHarnessPage, type HarnessPage } from '../../testing/service-page';
-import { buildTiff, jpegWithExif } from './exif-fixtures';
+import { buildTiff, jpegWithExif } from '../../shared/photo-facts/exif-fixtures';
 
 let harness: HarnessPage;
 
@@ -51,12 +51,12 @@ describe('PhotoFactsList', () => {
       }),
     );
     const result = await harness.page.evaluate(async (bytes) => {
-      const { react, intake } = window.lumora;
+      const { react, photoFacts } = window.lumora;
       const host = document.body.appendChild(document.createElement('div'));
       const saved: unknown[] = [];
       const root = react.createRoot(host);
       root.render(
-        react.createElement(intake.PhotoFactsList, {
+        react.createElement(photoFacts.PhotoFactsList, {
           work: { id: 'w1' },
           loadOriginal: async () => new Blob([new Uint8Array(bytes)], { type: 'image/jpeg' }),
           savePhoto: (_id: string, photo: unknown) => void saved.push(photo),

@@ -1,7 +1,7 @@
 // Page-test harness: the library page with the page root's current work and
 // tab shown as text, and the library and service modules on `window`.
 import { createRoot } from 'react-dom/client';
-import { getCurrentWork, setCurrentWork, useCurrentWork, usePageState } from '../../app/page-store';
+import { getCurrentWork, setCurrentWork, useCurrentWork, usePageState } from '../../shared/page-store';
 import * as service from '../../service';
 import * as library from '../index';
 import { resetGalleryConnection } from '../gallery-db';

@@ -1,8 +1,7 @@
 // Where a finished video goes: the work's folder in the desktop client
 // (then shown in the file manager), else a browser download.
-import { isDesktopClient } from '../../app/desktop-bridge';
-import { openWorksFolder, saveWorkFile } from '../../library/works-folder';
-import { worksFolderName } from '../../library/work-record';
+import { isDesktopClient } from '../../shared/desktop-bridge';
+import { openWorksFolder, saveWorkFile, worksFolderName } from '../../library';
 import type { MoveId } from '../moves';
 import { browserFileName, desktopFileName } from './plan';
 

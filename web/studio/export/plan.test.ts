@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { buildTimeline, type MoveId } from '../moves';
-import { profileForTier, type RenderTier } from '../tiers';
+import { profileForTier, type RenderTier } from '../../shared/tiers';
 import {
   blursMotion, browserFileName, chooseWidth, codecString, desktopFileName, exportBitrate, frameCount, frameTiming,
   isKeyFrame, motionBlurSamples, outputSize, renderCount,

@@ -1,7 +1,7 @@
 // Pure arithmetic of a video export: sizes, codec level, bitrate, frame
 // timing, motion-blur sampling and file names.
 import { moveById, sampleTimeline, type CameraPose, type MoveId, type Timeline, type Vec3 } from '../moves';
-import type { RenderProfile } from '../tiers';
+import type { RenderProfile } from '../../shared/tiers';
 
 export const ESTIMATE_SAFETY = 1.3;
 export const ESTIMATE_RENDERS = 4;

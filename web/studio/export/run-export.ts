@@ -3,7 +3,7 @@
 // outcome the stage returns to free navigation at its previous pixel ratio.
 import type { WebGLRenderer } from 'three';
 import { buildTimeline, sampleTimeline, type CameraPose, type MoveId, type Timeline } from '../moves';
-import { renderChoice, renderProfile, type RenderProfile } from '../tiers';
+import { renderChoice, renderProfile, type RenderProfile } from '../../shared/tiers';
 import type { SplatViewer } from '../viewer/splat-viewer';
 import { Mp4Encoder, supportedConfig } from './encoder';
 import { FrameComposer, renderExportFrame } from './frames';

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { SegmentedControl, type SegmentOption } from '../../ui';
 import {
   RENDER_CHOICE_EVENT, RENDER_TIERS, renderChoice, setRenderChoice, TIER_LABELS, type RenderChoice, type RenderTier,
-} from '../tiers';
+} from '../../shared/tiers';
 
 const TOOLTIPS: Record<RenderChoice, string> = {
   auto: '按硬件自动选择',

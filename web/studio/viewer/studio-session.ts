@@ -7,7 +7,7 @@ import type { DownloadProgress } from '../../scene/types';
 import {
   cssZoomOf, gpuRendererString, IMMERSIVE_EVENT, isImmersive, isUltraOnIntegrated, movingPixelRatio, PixelRatioGovernor,
   RENDER_CHOICE_EVENT, renderChoice, renderProfile, type RenderProfile, type RenderTier,
-} from '../tiers';
+} from '../../shared/tiers';
 import {
   applyPose, blendPose, FOCUS_DISTANCE, IDENTITY_POSE, introSplatScale, introStart, loopTime, movePose,
   sampleTimeline, soloPhase, type CameraPose, type MoveId, type Timeline,

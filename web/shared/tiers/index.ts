@@ -8,4 +8,3 @@ export * from './activity';
 export * from './capability';
 export * from './zoom';
 export { useRenderChoice } from './use-render-choice';
-export { StudioQualityControl } from './StudioQualityControl';

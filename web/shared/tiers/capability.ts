@@ -1,6 +1,6 @@
 // Whether the device may run rich or live 3D content, and the page-wide
 // counter of open immersive views that pauses other renderers.
-import { isDesktopClient } from '../../app/desktop-bridge';
+import { isDesktopClient } from '../desktop-bridge';
 import { isMobileDevice } from './device';
 
 export const IMMERSIVE_EVENT = 'nelva-immersive';

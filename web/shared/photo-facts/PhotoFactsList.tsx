@@ -4,7 +4,7 @@ import { readPhotoFacts } from './exif';
 import { photoFactsRows } from './facts-rows';
 import { reverseGeocode } from './geocode';
 import type { PhotoFacts } from './photo-facts';
-import './intake.css';
+import './photo-facts.css';
 
 /** The parts of a work the list needs. */
 export interface FactsWork {

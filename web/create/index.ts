@@ -1,0 +1,5 @@
+// The create page: compute selection, photo intake and the development of a scene.
+export { CreatePage } from './CreatePage';
+export { completeDevelopment } from './develop/develop-result';
+export { scheduleEngineSupervision } from './compute/engine-runtime';
+export { EngineInstallPill } from './compute/EngineInstallPill';
