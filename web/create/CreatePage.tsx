@@ -18,8 +18,8 @@ import './create.css';
 connectCreateToPageRoot();
 
 export interface CreatePageProps {
-  /** The page root's handler of a developed scene. */
-  onDevelopDone: (answer: StatusAnswer) => void;
+  /** The page root's handler of a developed scene; settles once the work is recorded. */
+  onDevelopDone: (answer: StatusAnswer) => Promise<void>;
 }
 
 export function CreatePage({ onDevelopDone }: CreatePageProps) {

@@ -12,7 +12,7 @@ export {
   loadStoredScene,
   type StoredScene,
 } from './store';
-export { saveWork, storeWorkAsset, cacheErrorText, type SaveOptions } from './save-work';
+export { saveWork, recordWork, storeWorkAsset, cacheErrorText, type SaveOptions } from './save-work';
 export { saveWorkFile, openWorksFolder } from './works-folder';
 export { cacheStateLabel } from './labels';
 export { openWork, restoreFullScene, onStudioSceneLoaded } from './open-work';

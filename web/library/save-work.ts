@@ -172,6 +172,16 @@ function finalState(ctx: SaveContext, quality: 'full' | 'mobile'): void {
   else delete r.cacheError;
 }
 
+/**
+ * Writes a work's record so the library lists it, before its files are
+ * stored by `saveWork`; raises when the record could not be written.
+ */
+export async function recordWork(work: object): Promise<WorkRecord> {
+  const incoming = normalizeWork(work);
+  await migrateLocalCopy();
+  return writeWork((await findWork(incoming.id)) ?? incoming);
+}
+
 /** Stores or completes a work in the library and returns its final record. */
 export async function saveWork(work: object, options: SaveOptions = {}): Promise<WorkRecord> {
   const quality = options.quality ?? 'full';

@@ -20,7 +20,7 @@ function Chooser({ development, local, view }: Props & { view: DevelopView }) {
         <div className="develop-error">
           <p role="alert">{view.error}</p>
           <button type="button" onClick={() => development.resumeOrRetry()}>
-            {view.hasTask ? '继续查询原任务' : '重新选择照片'}
+            {view.unrecorded ? '重新保存到作品库' : view.hasTask ? '继续查询原任务' : '重新选择照片'}
           </button>
         </div>
       )}

@@ -1,6 +1,6 @@
-// What the page root does with a developed scene: build the work, make it
-// current, save it to the works library and open the studio.
-import { DEFAULT_TITLE, ORIGINAL_FILE, normalizeWork, saveWork, workId, type CurrentWork, type WorkRecord } from '../../library';
+// What the page root does with a developed scene: build the work, record it
+// in the works library, make it current, save its files and open the studio.
+import { DEFAULT_TITLE, ORIGINAL_FILE, normalizeWork, recordWork, saveWork, type CurrentWork, type WorkRecord } from '../../library';
 import { currentServiceAddress, fileUrl, type StatusAnswer } from '../../service';
 import { SERVICE_SOURCES, serviceConnectionStore } from '../compute/service-connection';
 import { isLocalEngineAddress } from '../compute/task-address';
@@ -40,10 +40,14 @@ export function buildDevelopedWork(answer: StatusAnswer, today = new Date()): Wo
   });
 }
 
-/** The page root's `onDevelopDone`. */
-export function completeDevelopment(answer: StatusAnswer, root: PageRoot): void {
+/**
+ * The page root's `onDevelopDone`: the studio opens only once the work is
+ * recorded in the library; a failure to record it is raised to the caller.
+ */
+export async function completeDevelopment(answer: StatusAnswer, root: PageRoot): Promise<void> {
   const work = buildDevelopedWork(answer);
-  root.setCurrentWork({ ...work, gallery_id: workId(work), viewer_quality: 'full' });
+  const recorded = await recordWork(work);
+  root.setCurrentWork({ ...work, gallery_id: recorded.id, viewer_quality: 'full' });
   saveWork(work, { quality: 'full' }).catch((e) => console.warn('[作品库] 作品未能保存：', e));
   root.setPage('studio');
   dispatchCompanionMoment({ kind: 'developed' });

@@ -56,7 +56,15 @@ function scriptedService(script: Record<string, Reply[]>, submitFails: Record<st
   };
 }
 
-function setup(options: { script?: Record<string, Reply[]>; inputs?: Partial<DevelopInputs>; submitFails?: Record<string, boolean> } = {}) {
+interface SetupOptions {
+  script?: Record<string, Reply[]>;
+  inputs?: Partial<DevelopInputs>;
+  submitFails?: Record<string, boolean>;
+  /** The page root's recording of the finished work; records at once by default. */
+  record?: (result: StatusAnswer) => Promise<void>;
+}
+
+function setup(options: SetupOptions = {}) {
   const service = scriptedService(options.script ?? {}, options.submitFails);
   const inputs: DevelopInputs = {
     serviceAddress: CLOUD,
@@ -81,7 +89,10 @@ function setup(options: { script?: Record<string, Reply[]>; inputs?: Partial<Dev
     service,
     {
       inputs: () => inputs,
-      onDone: (r) => done.push(r),
+      onDone: async (r) => {
+        done.push(r);
+        await options.record?.(r);
+      },
       onBusyChange: (b) => busy.push(b),
       onUploadMoment: () => {},
     },
@@ -174,6 +185,43 @@ describe('development main path', () => {
     await t.dev.start(photo());
     await t.dev.start(photo());
     expect(t.service.submits).toHaveLength(1);
+  });
+});
+
+describe('recording the finished work', () => {
+  it('shows done only once the work is recorded', async () => {
+    let recorded!: () => void;
+    const t = setup({ script: { cloud: [DONE] }, record: () => new Promise((resolve) => (recorded = resolve)) });
+    await t.dev.start(photo());
+    await advance(1_500);
+    expect(t.done).toHaveLength(1);
+    expect(view(t)).toMatchObject({ state: 'processing', status: TEXT.recording });
+    expect(t.busy).toEqual([true]);
+    recorded();
+    await advance(0);
+    expect(view(t).state).toBe('done');
+    expect(t.busy).toEqual([true, false]);
+  });
+
+  it('shows the error when recording fails and records the same result again on retry', async () => {
+    let failures = 1;
+    const t = setup({
+      script: { cloud: [DONE] },
+      record: async () => {
+        if (failures-- > 0) throw new Error('QuotaExceededError');
+      },
+    });
+    await t.dev.start(photo());
+    await advance(1_500);
+    expect(view(t)).toMatchObject({ state: 'error', error: TEXT.recordFailed, unrecorded: true });
+    expect(view(t).prepared).not.toBeNull();
+    t.dev.resumeOrRetry();
+    await advance(0);
+    expect(view(t).state).toBe('done');
+    expect(t.done).toHaveLength(2);
+    expect(t.done[1]).toEqual(t.done[0]);
+    expect(t.service.submits).toHaveLength(1);
+    expect(t.service.polls).toHaveLength(1);
   });
 });
 

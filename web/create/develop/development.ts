@@ -77,7 +77,8 @@ export interface Network {
 
 export interface DevelopHooks {
   inputs(): DevelopInputs;
-  onDone(result: StatusAnswer): void;
+  /** Records the finished work; the page shows done only once this settles. */
+  onDone(result: StatusAnswer): Promise<void>;
   onBusyChange(busy: boolean): void;
   onUploadMoment(file: File): void;
 }
@@ -92,6 +93,8 @@ export interface DevelopView {
   readStalled: boolean;
   prepared: File | null;
   hasTask: boolean;
+  /** A developed scene whose recording failed waits for "重新保存到作品库". */
+  unrecorded: boolean;
 }
 
 export const SUBMIT_LIMIT = 20 * 1_048_576;
@@ -142,11 +145,13 @@ export class Development {
     readStalled: false,
     prepared: null,
     hasTask: false,
+    unrecorded: false,
   });
 
   private run = 0;
   private busy = false;
   private task: DevelopTask | null = null;
+  private unrecorded: StatusAnswer | null = null;
   private fallback: FallbackPhoto | null = null;
   private facts: unknown = null;
   private readController: AbortController | null = null;
@@ -200,8 +205,14 @@ export class Development {
     this.view.update({ readStalled: false, state: 'idle', status: '' });
   }
 
-  /** "继续查询原任务" with a current task, else "重新选择照片". */
+  /** "重新保存到作品库" for an unrecorded result, "继续查询原任务" with a current task, else "重新选择照片". */
   resumeOrRetry(): void {
+    if (this.unrecorded) {
+      const run = ++this.run;
+      this.setBusy(true);
+      void this.record(this.unrecorded, run);
+      return;
+    }
     if (!this.task) {
       this.view.update({ state: 'idle', error: '' });
       return;
@@ -234,6 +245,7 @@ export class Development {
     this.clearTimers();
     this.task = null;
     this.fallback = null;
+    this.unrecorded = null;
     this.setBusy(true);
     const origin = this.clock.now();
     this.view.update({
@@ -366,7 +378,7 @@ export class Development {
     const onEngine = isLocalEngineAddress(task.base);
     switch (answer.status) {
       case 'done':
-        return this.finish(answer, task);
+        return this.finish(answer, task, run);
       case 'error':
         this.task = null;
         this.view.update({ hasTask: false });
@@ -413,19 +425,40 @@ export class Development {
     this.beginTask({ id: answer.call_id, base: address, started: this.clock.now() }, run);
   }
 
-  private finish(answer: StatusAnswer, task: DevelopTask): void {
+  private finish(answer: StatusAnswer, task: DevelopTask, run: number): Promise<void> {
     this.clearTimers();
-    this.setBusy(false);
     this.task = null;
     this.fallback = null;
-    this.view.update({ state: 'done', hasTask: false });
-    this.hooks.onDone({ ...answer, backend_url: task.base, photo: this.facts });
+    this.view.update({ hasTask: false });
+    return this.record({ ...answer, backend_url: task.base, photo: this.facts }, run);
+  }
+
+  /** Done only once the work is recorded; otherwise the result waits for a retry. */
+  private async record(result: StatusAnswer, run: number): Promise<void> {
+    this.unrecorded = result;
+    this.view.update({ state: 'processing', status: TEXT.recording, error: '', unrecorded: false });
+    try {
+      await this.hooks.onDone(result);
+    } catch {
+      if (run === this.run) this.fail(TEXT.recordFailed);
+      return;
+    }
+    if (run !== this.run) return;
+    this.unrecorded = null;
+    this.setBusy(false);
+    this.view.update({ state: 'done' });
   }
 
   private fail(message: string): void {
     this.clearTimers();
     this.setBusy(false);
-    this.view.update({ error: message, state: 'error', readStalled: false, hasTask: this.task !== null });
+    this.view.update({
+      error: message,
+      state: 'error',
+      readStalled: false,
+      hasTask: this.task !== null,
+      unrecorded: this.unrecorded !== null,
+    });
   }
 
   private startClock(origin: number): void {

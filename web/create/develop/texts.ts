@@ -7,6 +7,7 @@ export const TEXT = {
   tooLong: '等待超过 25 分钟。任务可能仍在云端运行，可继续查询原任务。',
   unreachable: '暂时无法获取进度。可继续查询原任务，不会重复提交。',
   resubmitFailed: '云端提交失败，请重试。',
+  recordFailed: '显影已完成，但作品未能保存到作品库，请重试。',
   startingEngine: '正在启动本机显卡引擎',
   reading: '正在读取照片',
   uploadingLocal: '照片交给本机显卡',
@@ -17,6 +18,7 @@ export const TEXT = {
   queuedLocal: '已排队 · 等待本机显卡',
   queued: '已排队 · 等待 GPU 唤醒',
   developing: '高斯泼溅 · 显影中',
+  recording: '显影完成 · 正在保存到作品库',
   offline: '网络中断 · 恢复后自动继续',
   reconnecting: '连接暂时中断 · 正在重新查询',
 } as const;

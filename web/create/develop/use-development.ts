@@ -17,7 +17,7 @@ const services: DevelopServices = {
   preparePhoto,
 };
 
-export function useDevelopment(inputs: DevelopInputs, onDone: (answer: StatusAnswer) => void): Development {
+export function useDevelopment(inputs: DevelopInputs, onDone: (answer: StatusAnswer) => Promise<void>): Development {
   const latest = useRef({ inputs, onDone });
   latest.current = { inputs, onDone };
   const [development] = useState(
