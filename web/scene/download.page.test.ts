@@ -23,17 +23,27 @@ interface Outcome {
   renewals: number;
 }
 
-/** Runs one download in the page; `renewable` adds a refreshUrl that appends ?v=n. */
+type Received = Window & { received?: number };
+
+/**
+ * Runs one download in the page; `renewable` adds a refreshUrl that appends ?v=n.
+ * The page keeps the byte count of its last progress report in `window.received`.
+ */
 function download(url: string, options: { renewable?: boolean; fast?: boolean } = {}): Promise<Outcome> {
   return harness.page.evaluate(
     async ({ url, renewable, fast }) => {
       let renewals = 0;
       const { downloadScene } = window.lumora.scene;
+      const page = window as Received;
+      page.received = 0;
       try {
         const blob = await downloadScene(url, {
           key: `${url}#${Math.random()}`,
           refreshUrl: renewable ? async () => `${url}?v=${++renewals}` : undefined,
-          timings: fast ? { attemptRetryMs: 10, rangeRetryMs: 10, stallMs: 3_000 } : undefined,
+          timings: fast ? { attemptRetryMs: 10, rangeRetryMs: 10, stallMs: 3_000, progressMs: 0 } : undefined,
+          onProgress: ({ received }) => {
+            page.received = received;
+          },
         });
         const digest = await crypto.subtle.digest('SHA-256', await blob.arrayBuffer());
         const hash = [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
@@ -45,6 +55,21 @@ function download(url: string, options: { renewable?: boolean; fast?: boolean } 
     },
     { url, renewable: options.renewable ?? false, fast: options.fast ?? true },
   );
+}
+
+/**
+ * Drops the connection after `bytes` body bytes once the page has received
+ * them, so the next attempt knows exactly how much it holds (`offset`: bytes
+ * the page had before this answer).
+ */
+function drop(bytes: number, offset = 0): Fault {
+  const reached = offset + bytes;
+  return {
+    cutAt: bytes,
+    beforeCut: async () => {
+      await harness.page.waitForFunction((n) => ((window as Received).received ?? 0) >= n, reached, { polling: 20, timeout: 0 });
+    },
+  };
 }
 
 beforeAll(async () => {
@@ -93,6 +118,16 @@ describe('parallel path on cross-origin HTTPS', () => {
     expect(secure.log.filter((r) => !r.range).length).toBe(2);
   });
 
+  it('falls back to one streaming request when a piece comes from another version of the file', async () => {
+    const other = patternBytes(2 * MiB, 9);
+    secure.setPlan((request) =>
+      request.range === 'bytes=4194304-6291455' ? { body: other, contentType: 'application/octet-stream', etag: '"replaced"' } : undefined,
+    );
+    const outcome = await download(`${secure.url}/file/job/large.bin`);
+    expect(outcome).toMatchObject({ hash: sha(FILES.large) });
+    expect(secure.log[secure.log.length - 1].range).toBeUndefined();
+  });
+
   it('renews an expired link once for all concurrent pieces', async () => {
     secure.setPlan((request) => (request.range && !request.path.includes('?v=') ? { status: 403 } : undefined));
     const outcome = await download(`${secure.url}/file/job/large.bin`, { renewable: true });
@@ -106,42 +141,46 @@ describe('resumable path', () => {
   const cut = Math.round(FILES.small.length * 0.6);
 
   it.each<[string, Fault, boolean]>([
-    ['a strong ETag resumes with Range', { cutAt: cut }, true],
-    ['a weak ETag starts again at 0', { cutAt: cut, etag: 'W/"weak"' }, false],
+    ['a strong ETag resumes with Range', drop(cut), true],
+    ['a weak ETag starts again at 0', { ...drop(cut), etag: 'W/"weak"' }, false],
     ['a gzip-encoded body starts again at 0', { cutAt: 400_000, gzip: true }, false],
   ])('after a drop at 60 %%, %s', async (_name, fault, resumes) => {
     plain.setPlan(sequence([fault]));
     const outcome = await download(url());
     expect(outcome).toMatchObject({ hash: sha(FILES.small) });
-    expect(plain.log).toHaveLength(2);
-    const range = plain.log[1].range;
-    if (resumes) expect(range).toMatch(/^bytes=[1-9]\d*-$/);
-    else expect(range).toBeUndefined();
+    expect(plain.log.map((r) => r.range)).toEqual([undefined, resumes ? `bytes=${cut}-` : undefined]);
   });
 
   it('restarts from 0 when the resumed answer has another ETag', async () => {
-    plain.setPlan(sequence([{ cutAt: cut }, { etag: '"changed"' }]));
+    plain.setPlan(sequence([drop(cut), { etag: '"changed"' }]));
     const outcome = await download(url());
     expect(outcome).toMatchObject({ hash: sha(FILES.small) });
     expect(plain.log.map((r) => r.range === undefined)).toEqual([true, false, true]);
   });
 
   it('starts again at 0 when a resumed answer runs past its range', async () => {
-    plain.setPlan(sequence([{ cutAt: cut }, { longBy: 10 }]));
+    plain.setPlan(sequence([drop(cut), { longBy: 10 }]));
     const outcome = await download(url());
     expect(outcome).toMatchObject({ hash: sha(FILES.small) });
     expect(plain.log.map((r) => r.range === undefined)).toEqual([true, false, true]);
   });
 
+  it('holds a whole answer without a length to the size the same ETag had before', async () => {
+    plain.setPlan(sequence([{ cutAt: 0 }, { longBy: 10 }]));
+    const outcome = await download(url());
+    expect(outcome).toMatchObject({ hash: sha(FILES.small) });
+    expect(plain.log.map((r) => r.range)).toEqual([undefined, undefined, undefined]);
+  });
+
   it('keeps resuming a range that arrives short and then gives up', async () => {
-    plain.setPlan(sequence([{ cutAt: cut }, { shortBy: 1000 }, { shortBy: 1000 }]));
+    plain.setPlan(sequence([drop(cut), { shortBy: 1000 }, { shortBy: 1000 }]));
     const outcome = await download(url());
     expect(outcome.error?.message).toBe('场景文件尚未完整下载，请检查网络后重试。');
-    expect(plain.log.map((r) => r.range)).toEqual([undefined, expect.stringMatching(/^bytes=\d+-$/), `bytes=${FILES.small.length - 1000}-`]);
+    expect(plain.log.map((r) => r.range)).toEqual([undefined, `bytes=${cut}-`, `bytes=${FILES.small.length - 1000}-`]);
   });
 
   it('gives the verification message when the last resume meets another ETag', async () => {
-    plain.setPlan(sequence([{ cutAt: cut }, { cutAt: 200_000 }, { etag: '"changed"' }]));
+    plain.setPlan(sequence([drop(cut), drop(200_000, cut), { etag: '"changed"' }]));
     const outcome = await download(url());
     expect(outcome.error?.message).toBe('场景续传校验未通过，正在重新下载完整文件。');
   });
@@ -166,7 +205,7 @@ describe('resumable path', () => {
     ['503 three times', { status: 503 }, '作品下载暂时中断（503），请重试。'],
     ['an empty file', { body: '', contentType: 'application/octet-stream' }, '场景文件为空，请重新生成。'],
     ['a 200 with Content-Range', { contentRange: 'bytes 0-9/10' }, '场景文件范围无效，正在重新下载。'],
-    ['a stall on every attempt', { stallAt: 1000, stallMs: 12_000 }, '场景下载连续 45 秒没有进展，请检查网络后重试。'],
+    ['a stall on every attempt', { stallAt: 1000 }, '场景下载连续 45 秒没有进展，请检查网络后重试。'],
   ])('ends with the right message for %s', async (_name, fault, message) => {
     plain.setPlan(() => fault);
     const outcome = await download(url());

@@ -87,6 +87,17 @@ function contentLength(response: Response): number {
   return Number.isSafeInteger(value) && value > 0 ? value : 0;
 }
 
+/** Whether a ranged answer holds exactly the wanted bytes of the same file as the first answer. */
+function isPieceOf(response: Response, want: { type: string; etag: string | null; start: number; end: number; total: number }): boolean {
+  return (
+    response.status === 206 &&
+    !isContentEncoded(response) &&
+    mainContentType(response.headers.get('Content-Type')) === want.type &&
+    response.headers.get('ETag') === want.etag &&
+    response.headers.get('Content-Range')?.trim() === `bytes ${want.start}-${want.end - 1}/${want.total}`
+  );
+}
+
 /** Runs the parallel path; resolves null when it was abandoned. */
 export async function downloadInParallel(ctx: TransferContext): Promise<Blob | null> {
   const path = new AbortController();
@@ -94,6 +105,7 @@ export async function downloadInParallel(ctx: TransferContext): Promise<Blob | n
   let received = 0;
   let total = 0;
   let type = '';
+  let etag: string | null = null;
   const count = (bytes: number) => {
     received += bytes;
     ctx.report.report({ received, total, retry: 0, lossless: type === CONTAINER_TYPE });
@@ -103,6 +115,7 @@ export async function downloadInParallel(ctx: TransferContext): Promise<Blob | n
       partial: true,
       accept(response) {
         type = mainContentType(response.headers.get('Content-Type'));
+        etag = response.headers.get('ETag');
         total = contentLength(response);
         if (response.status !== 200 || isSceneRefusal(type) || !total || isContentEncoded(response)) throw new PathAbandoned();
         if (type === CONTAINER_TYPE) warmSceneDecoder();
@@ -122,7 +135,7 @@ export async function downloadInParallel(ctx: TransferContext): Promise<Blob | n
             range: `bytes=${start}-${end - 1}`,
             partial: false,
             accept(response) {
-              if (response.status !== 206 || mainContentType(response.headers.get('Content-Type')) !== type) throw new PathAbandoned();
+              if (!isPieceOf(response, { type, etag, start, end, total })) throw new PathAbandoned();
               return end - start;
             },
           }, count);

@@ -81,8 +81,12 @@ function acceptHead(response: Response, state: Received, offset: number): number
   } else if (status === 200) {
     state.clear();
     if (response.headers.has('Content-Range')) throw restart('场景文件范围无效，正在重新下载。');
-    state.total = length;
-    end = length;
+    // The same strong entity tag names the same bytes, so a size learnt from an
+    // earlier answer still holds when this one sends no length or another one.
+    const known = !encoded && state.resumable && etag === state.etag ? state.total : undefined;
+    if (known !== undefined && length !== undefined && length !== known) throw restart('场景文件长度无效，正在重新连接。');
+    state.total = length ?? known;
+    end = state.total;
   } else {
     throw final(`场景下载返回了不支持的状态（${status}）。`);
   }

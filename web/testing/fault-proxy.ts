@@ -13,9 +13,12 @@
  * Fault fields (all optional, combinable):
  *   status, body, contentType  answer this status (403, 416, 502, 503, 504 …) and/or replace
  *                              the body (HTML or JSON instead of a scene)
- *   cutAt                      destroy the connection after this many body bytes
+ *   cutAt                      destroy the connection after this many body bytes (0: right
+ *                              after the head)
+ *   beforeCut                  awaited before that, e.g. until the page has read the bytes
+ *                              sent: how many arrive before a reset is up to the machine
  *   stallAt, stallMs           stop sending after this many bytes, for stallMs (default: until
- *                              the client gives up)
+ *                              the client gives up, which keeps the test free of timing)
  *   etag                       replace the ETag (weak `W/"…"`, a changed one); null removes it
  *   contentRange               replace Content-Range (also adds one to a 200)
  *   gzip                       gzip the body and send `Content-Encoding: gzip`
@@ -39,6 +42,7 @@ export interface Fault {
   body?: string | Uint8Array;
   contentType?: string;
   cutAt?: number;
+  beforeCut?: () => Promise<void>;
   stallAt?: number;
   stallMs?: number;
   etag?: string | null;
@@ -151,6 +155,7 @@ async function send(res: ServerResponse, answer: { status: number; headers: Outg
   const headers = { ...answer.headers };
   if (!fault?.shortBy && !fault?.longBy) headers['content-length'] = String(answer.body.length);
   res.writeHead(answer.status, headers);
+  res.flushHeaders();
   const stop = Math.min(fault?.cutAt ?? Infinity, answer.body.length);
   const stallAt = fault?.stallAt ?? Infinity;
   for (let offset = 0; offset < stop || offset === stallAt; ) {
@@ -164,8 +169,10 @@ async function send(res: ServerResponse, answer: { status: number; headers: Outg
     if (res.destroyed || end === offset) break;
     offset = end;
   }
-  if (fault?.cutAt !== undefined && fault.cutAt < answer.body.length) res.socket?.destroy();
-  else res.end();
+  if (fault?.cutAt !== undefined && fault.cutAt < answer.body.length) {
+    await fault.beforeCut?.();
+    res.socket?.destroy();
+  } else res.end();
 }
 
 export async function startFaultProxy(options: { upstream: string; https?: boolean; port?: number }): Promise<FaultProxy> {
