@@ -48,11 +48,14 @@ export class Mp4Encoder {
   private readonly encoder: VideoEncoder;
   private writing: Promise<void> = Promise.resolve();
   private failure: Error | null = null;
+  /** Chunks received so far: the encoder's progress. */
+  private outputs = 0;
 
   private constructor(fps: number) {
     this.output.addVideoTrack(this.source, { frameRate: fps });
     this.encoder = new VideoEncoder({
       output: (chunk, meta) => {
+        this.outputs++;
         const packet = EncodedPacket.fromEncodedChunk(chunk);
         this.writing = this.writing.then(() => this.source.add(packet, meta)).catch((e) => this.fail(e));
       },
@@ -60,10 +63,16 @@ export class Mp4Encoder {
     });
   }
 
+  /** A started writer with a configured encoder; on failure both are closed again. */
   static async open(config: VideoEncoderConfig, fps: number): Promise<Mp4Encoder> {
     const writer = new Mp4Encoder(fps);
-    await writer.output.start();
-    writer.encoder.configure(config);
+    try {
+      await writer.output.start();
+      writer.encoder.configure(config);
+    } catch (error) {
+      writer.close();
+      throw error;
+    }
     return writer;
   }
 
@@ -77,25 +86,55 @@ export class Mp4Encoder {
   }
 
   encode(frame: VideoFrame, keyFrame: boolean): void {
-    this.encoder.encode(frame, { keyFrame });
+    this.reportingOwnFailure(() => this.encoder.encode(frame, { keyFrame }));
   }
 
-  /** Waits while more than six frames are queued; false when `cancelled` turns true first. */
-  async drain(cancelled: () => boolean): Promise<boolean> {
-    const since = performance.now();
+  /**
+   * Waits while more than six frames are queued. Only an encoder that makes
+   * no progress (no chunk out, no frame taken off the queue) for 30 s of this
+   * waiting counts as hung: a slow one keeps the export going. `check` is
+   * called on every poll and stops the wait by throwing.
+   */
+  async drain(check: () => void): Promise<void> {
+    let queued = this.encoder.encodeQueueSize;
+    let outputs = this.outputs;
+    let progressAt = performance.now();
     while (this.encoder.encodeQueueSize > MAX_QUEUE) {
       await sleep(QUEUE_POLL_MS);
       this.check();
-      if (cancelled()) return false;
-      if (performance.now() - since > QUEUE_LIMIT_MS) throw new Error(MESSAGE_ENCODER_TIMEOUT);
+      check();
+      const now = performance.now();
+      if (this.outputs !== outputs || this.encoder.encodeQueueSize < queued) progressAt = now;
+      else if (now - progressAt > QUEUE_LIMIT_MS) throw new Error(MESSAGE_ENCODER_TIMEOUT);
+      queued = this.encoder.encodeQueueSize;
+      outputs = this.outputs;
     }
-    return true;
   }
 
   async flush(): Promise<void> {
-    await this.encoder.flush();
+    await this.reportingOwnFailure(() => this.encoder.flush());
     await this.writing;
     this.check();
+  }
+
+  /**
+   * Runs an encoder call; when it throws because the encoder failed (and
+   * closed) meanwhile, the encoder's own error is thrown instead of the
+   * call's "closed codec" complaint.
+   */
+  private reportingOwnFailure<T>(call: () => T): T {
+    try {
+      const result = call();
+      if (result instanceof Promise) return result.catch((e: unknown) => this.rethrow(e)) as T;
+      return result;
+    } catch (error) {
+      return this.rethrow(error);
+    }
+  }
+
+  private rethrow(error: unknown): never {
+    this.check();
+    throw error;
   }
 
   /** Finishes the container and returns the whole file. */

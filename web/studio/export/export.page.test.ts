@@ -8,6 +8,7 @@ import { startStageServer, type StageServer } from '../testing/stage-server';
 import { splatFromPhoto, syntheticPhoto } from '../testing/splat-scene';
 import { buildExportHarness } from './testing/build';
 import { lastFrameLuma, probeVideo, topLevelBoxes } from './testing/mp4-probe';
+import { MESSAGE_CONTEXT_LOST } from '../viewer/studio-session';
 
 // A tiny scene keeps software rendering fast; the export size comes from the
 // render tier ("low" under SwiftShader: 1280 wide at 30 fps), not the scene.
@@ -169,6 +170,25 @@ describe('video export in Chromium', () => {
     await overlay(page).waitFor({ state: 'detached' });
     // "ultra" at a device pixel ratio of 1 draws at twice the layout width.
     expect(await canvasWidth(page)).toBe(2 * (await layoutWidth(page)));
+    await page.close();
+  }, EXPORT_TIMEOUT);
+
+  it('stops at once without a file when the WebGL context is lost midway', async () => {
+    const page = await openStudio();
+    const downloads: string[] = [];
+    page.on('download', (d) => downloads.push(d.suggestedFilename()));
+    await tick(page, '横移');
+    await exportButton(page).click();
+    await waitForPercent(page, 1);
+    await page.evaluate(() => {
+      const canvas = document.querySelector<HTMLCanvasElement>('.studio-canvas-host canvas')!;
+      canvas.getContext('webgl2')!.getExtension('WEBGL_lose_context')!.loseContext();
+    });
+    await overlay(page).waitFor({ state: 'detached' });
+    expect(await page.locator('.export-card [role="alert"]').textContent()).toBe(`导出失败：${MESSAGE_CONTEXT_LOST}`);
+    expect(await page.locator('.studio-error p').textContent()).toBe(MESSAGE_CONTEXT_LOST);
+    expect(await page.locator('.studio-viewer[data-scene-ready]').count()).toBe(0);
+    expect(downloads).toEqual([]);
     await page.close();
   }, EXPORT_TIMEOUT);
 

@@ -4,11 +4,17 @@ import type { SplatViewer } from '../viewer/splat-viewer';
 
 const SORT_WAIT_MS = 250;
 
-/** Updates the splats for the current camera, waits briefly for a running depth sort, renders. */
+/**
+ * Updates the splats for the current camera, waits briefly for a running
+ * depth sort, renders and waits for the GPU: the frame's drawing time is
+ * spent here, not later inside the encoder's queue, so progress counts drawn
+ * frames and the encoder's stall limit never sees a slow renderer.
+ */
 export async function renderExportFrame(viewer: SplatViewer): Promise<void> {
   void viewer.prepareFrame().catch(() => undefined);
   if (viewer.sorting) await viewer.sortSettled(SORT_WAIT_MS);
   viewer.render();
+  viewer.waitForGpu();
 }
 
 type FrameSource = HTMLCanvasElement | OffscreenCanvas | ImageBitmap;

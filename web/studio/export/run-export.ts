@@ -5,6 +5,7 @@ import type { WebGLRenderer } from 'three';
 import { buildTimeline, sampleTimeline, type CameraPose, type MoveId, type Timeline } from '../moves';
 import { renderChoice, renderProfile, type RenderProfile } from '../../shared/tiers';
 import type { SplatViewer } from '../viewer/splat-viewer';
+import { MESSAGE_CONTEXT_LOST } from '../viewer/studio-session';
 import { Mp4Encoder, supportedConfig } from './encoder';
 import { FrameComposer, renderExportFrame } from './frames';
 import {
@@ -53,6 +54,13 @@ const macrotask = () => new Promise<void>((r) => setTimeout(r, 0));
 
 class Cancelled extends Error {}
 
+/** The WebGL context went away: every frame from now on would be black. */
+class ContextLost extends Error {
+  constructor() {
+    super(MESSAGE_CONTEXT_LOST);
+  }
+}
+
 function layoutSize(renderer: WebGLRenderer, host: HTMLElement): { w: number; h: number } {
   const canvas = renderer.domElement;
   if (canvas.clientWidth && canvas.clientHeight) return { w: canvas.clientWidth, h: canvas.clientHeight };
@@ -85,14 +93,17 @@ export class ExportRun {
     const savedRatio = stage.governorRatio;
     const stillLive = () => stage.viewer === viewer;
     this.cb.setExporting(true);
+    let contextLost = false;
     try {
       await this.export(viewer, renderer);
     } catch (error) {
+      contextLost = error instanceof ContextLost;
       if (!(error instanceof Cancelled) && stillLive()) this.cb.onError(ERROR_PREFIX + messageOf(error));
     } finally {
       this.encoder?.close();
       this.cb.setExporting(false);
-      if (stillLive()) {
+      // A lost context leaves the studio in its error state: nothing to restore.
+      if (stillLive() && !contextLost) {
         if (renderChoice() !== choiceAtStart) stage.applyRenderChoice();
         else stage.applyRatio(savedRatio);
         stage.setSplatScaleFactor(1);
@@ -103,9 +114,10 @@ export class ExportRun {
     }
   }
 
-  /** Throws `Cancelled` once cancelled or when the stage lost its viewer. */
+  /** Throws `Cancelled` once cancelled or when the stage lost its viewer, `ContextLost` once the GPU did. */
   private checkLive(viewer: SplatViewer): void {
     if (this.cancelled || this.req.stage.viewer !== viewer) throw new Cancelled();
+    if (viewer.renderer.getContext().isContextLost()) throw new ContextLost();
   }
 
   private async export(viewer: SplatViewer, renderer: WebGLRenderer): Promise<void> {
@@ -156,7 +168,7 @@ export class ExportRun {
         frame.close();
       }
       this.publishProgress(Math.round(((i + 1) / frames) * 100));
-      if (!(await this.encoder.drain(() => this.cancelled || stage.viewer !== viewer))) throw new Cancelled();
+      await this.encoder.drain(() => this.checkLive(viewer));
       await this.maybeYield();
     }
 
