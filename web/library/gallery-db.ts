@@ -1,80 +1,65 @@
-// The works database: one shared connection, reopened after a failure or
-// when another page upgrades it, and a promise wrapper for transactions.
+// The works database: its shape, its shared connection and a promise
+// wrapper for transactions that always settles.
+import { sharedConnection } from './shared-connection';
 
 const DB_NAME = 'nelva-gallery';
 const DB_VERSION = 1;
 export const WORKS = 'works';
 export const ASSETS = 'assets';
 
-let connection: Promise<IDBDatabase> | null = null;
+const gallery = sharedConnection({
+  name: DB_NAME,
+  version: DB_VERSION,
+  upgrade(db) {
+    if (!db.objectStoreNames.contains(WORKS)) db.createObjectStore(WORKS, { keyPath: 'id' });
+    if (!db.objectStoreNames.contains(ASSETS)) db.createObjectStore(ASSETS, { keyPath: 'id' });
+  },
+});
+
+/** What made a transaction fail inside a request's handler, reported instead of a bare abort. */
+const handlerFailures = new WeakMap<IDBTransaction, unknown>();
 
 export function abortError(message: string): DOMException {
   return new DOMException(message, 'AbortError');
 }
 
-function open(): Promise<IDBDatabase> {
-  return new Promise((resolve, reject) => {
-    if (typeof indexedDB === 'undefined' || !indexedDB) {
-      reject(new Error('这个浏览器无法使用作品存储。'));
-      return;
-    }
-    let request: IDBOpenDBRequest;
-    try {
-      request = indexedDB.open(DB_NAME, DB_VERSION);
-    } catch (e) {
-      reject(e instanceof Error ? e : new Error('无法打开作品存储。'));
-      return;
-    }
-    request.onupgradeneeded = () => {
-      const db = request.result;
-      if (!db.objectStoreNames.contains(WORKS)) db.createObjectStore(WORKS, { keyPath: 'id' });
-      if (!db.objectStoreNames.contains(ASSETS)) db.createObjectStore(ASSETS, { keyPath: 'id' });
-    };
-    request.onblocked = () => reject(new Error('作品存储正在被另一页面更新，请稍后重试。'));
-    request.onerror = () => reject(request.error ?? new Error('无法打开作品存储。'));
-    request.onsuccess = () => {
-      const db = request.result;
-      db.onversionchange = () => {
-        db.close();
-        connection = null;
-      };
-      resolve(db);
-    };
-  });
-}
-
 /** The shared connection; a failed open is retried by the next use. */
 export function galleryDb(): Promise<IDBDatabase> {
-  if (!connection) {
-    connection = open();
-    connection.catch(() => {
-      connection = null;
-    });
-  }
-  return connection;
+  return gallery.get();
 }
 
 /**
  * Runs `body` in one transaction; `body` returns a reader of its result,
- * called once the transaction has completed. `body` may throw to abort it.
+ * called once the transaction has completed. `body`, a request handler or
+ * the reader may throw: the transaction then fails with that error.
  */
 export async function transact<T>(
   stores: string | string[],
   mode: IDBTransactionMode,
   body: (tx: IDBTransaction) => () => T,
 ): Promise<T> {
-  const db = await galleryDb();
+  const tx = await gallery.transaction(stores, mode);
   return new Promise<T>((resolve, reject) => {
-    const tx = db.transaction(stores, mode);
     let read: () => T = () => undefined as T;
     let failure: unknown;
     let errored = false;
-    tx.oncomplete = () => resolve(read());
+    tx.oncomplete = () => {
+      try {
+        resolve(read());
+      } catch (e) {
+        reject(e);
+      }
+    };
     tx.onerror = () => {
       errored = true;
     };
     tx.onabort = () =>
-      reject(failure ?? tx.error ?? (errored ? new Error('作品存储失败。') : abortError('作品存储已中断。')));
+      reject(
+        failure ??
+          handlerFailures.get(tx) ??
+          tx.error ??
+          (errored ? new Error('作品存储失败。') : abortError('作品存储已中断。')),
+      );
     try {
       read = body(tx);
     } catch (e) {
@@ -86,10 +71,19 @@ export async function transact<T>(
 
 /** Reads a request's result once it succeeds, inside a running transaction. */
 export function requestValue<T>(request: IDBRequest<T>, then: (value: T) => void): void {
-  request.onsuccess = () => then(request.result);
+  request.onsuccess = () => {
+    try {
+      then(request.result);
+    } catch (e) {
+      const tx = request.transaction;
+      if (!tx) throw e;
+      handlerFailures.set(tx, e);
+      tx.abort();
+    }
+  };
 }
 
 /** For tests: forget the shared connection. */
 export function resetGalleryConnection(): void {
-  connection = null;
+  gallery.reset();
 }

@@ -4,7 +4,8 @@ import { createRoot } from 'react-dom/client';
 import { getCurrentWork, setCurrentWork, useCurrentWork, usePageState } from '../../shared/page-store';
 import * as service from '../../service';
 import * as library from '../index';
-import { resetGalleryConnection } from '../gallery-db';
+import { galleryDb, resetGalleryConnection, transact } from '../gallery-db';
+import { sharedConnection } from '../shared-connection';
 import type { CurrentWork } from '../work-record';
 
 function RootState() {
@@ -17,7 +18,9 @@ function RootState() {
   );
 }
 
-Object.assign(window, { lumoraLibrary: { ...library, service, getCurrentWork, setCurrentWork, resetGalleryConnection } });
+Object.assign(window, {
+  lumoraLibrary: { ...library, service, getCurrentWork, setCurrentWork, resetGalleryConnection, db: { galleryDb, transact, sharedConnection } },
+});
 const host = document.createElement('div');
 document.body.append(host);
 createRoot(host).render(
