@@ -4,6 +4,7 @@ export * from './device';
 export * from './profile';
 export * from './refresh-rate';
 export * from './governor';
+export * from './profile-governor';
 export * from './activity';
 export * from './capability';
 export * from './zoom';

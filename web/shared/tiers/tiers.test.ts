@@ -7,6 +7,7 @@ import {
   isIntegratedGpu,
   movingPixelRatio,
   PixelRatioGovernor,
+  ProfileGovernor,
   profileForTier,
   refreshRateFromStamps,
   renderChoice,
@@ -162,6 +163,29 @@ describe('pixel-ratio governor', () => {
     const t = frameThresholds(hz);
     expect(t.slowMs).toBeCloseTo(slow, 2);
     expect(t.fastMs).toBeCloseTo(fast, 2);
+  });
+});
+
+describe('governor under a changed render choice', () => {
+  const never = new Promise<number>(() => undefined);
+
+  it.each([
+    // fast frames for 8 s after ultra → low: low's top (1) holds, no drift back towards 2
+    ['ultra', 'low', 10, 1, 1],
+    // slow frames for 8 s after low → ultra: ultra's floor (1.25) holds, not low's 0.75
+    ['low', 'ultra', 40, 2, 1.25],
+  ] as const)('%s then %s, frames %i ms apart: starts at %s, ends at %s', (first, second, gap, top, end) => {
+    const governor = new ProfileGovernor(profileForTier(first, 1, ''), never);
+    expect(governor.useProfile(profileForTier(second, 1, ''))).toBe(top);
+    const seen = [governor.ratio];
+    for (let t = 0; t <= 8000; t += gap) {
+      governor.tick(t);
+      seen.push(governor.ratio);
+    }
+    expect(governor.ratio).toBe(end);
+    const bounds = profileForTier(second, 1, '');
+    expect(Math.max(...seen)).toBeLessThanOrEqual(bounds.maxPixelRatio);
+    expect(Math.min(...seen)).toBeGreaterThanOrEqual(bounds.minPixelRatio);
   });
 });
 
