@@ -40,6 +40,8 @@ export interface StudioViewerProps {
   onPreparationRetry?: () => void;
   onAssetLoaded?: (bytes: Uint8Array) => void;
   lead?: ReactNode;
+  /** Limit on parsing and the first depth sort (120 s unless given). */
+  parseLimitMs?: number;
   /** Page content placed right under the stage, above the rig. */
   belowStage?: ReactNode;
   sculptureCard?: (studio: StudioHandle) => ReactNode;
@@ -49,7 +51,7 @@ export interface StudioViewerProps {
 const ZERO_PROGRESS: DownloadProgress = { received: 0, total: 0, retry: 0, lossless: false };
 
 export function StudioViewer(props: StudioViewerProps) {
-  const { plyUrl, jobId, backendUrl, sceneFormat = 'ply', onAssetLoaded } = props;
+  const { plyUrl, jobId, backendUrl, sceneFormat = 'ply', onAssetLoaded, parseLimitMs } = props;
   const host = useRef<HTMLDivElement>(null);
   const sessionRef = useRef<StudioSession | null>(null);
   const cache = useRef<{ identity: string; bytes: Uint8Array } | null>(null);
@@ -91,6 +93,8 @@ export function StudioViewer(props: StudioViewerProps) {
     setElapsed(0);
     setStalled(false);
     setStats(null);
+    // Every load starts in free navigation; no move of an earlier load stays live.
+    cameraWentFree();
     if (!plyUrl || !host.current) return;
     const restarting = restart.current;
     restart.current = false;
@@ -105,6 +109,7 @@ export function StudioViewer(props: StudioViewerProps) {
         format: sceneFormat,
         look: lookRef.current,
         reducedMotion,
+        parseLimitMs,
         obtainBytes: (signal, onProgress) =>
           cached ? Promise.resolve(cached.bytes) : fetchSceneBytes(request, location.href, { signal, onProgress, restart: restarting }),
       },
@@ -140,7 +145,7 @@ export function StudioViewer(props: StudioViewerProps) {
       sessionRef.current = null;
       setExportingState(false);
     };
-  }, [plyUrl, jobId, backendUrl, sceneFormat, reloads, reducedMotion, cameraWentFree]);
+  }, [plyUrl, jobId, backendUrl, sceneFormat, reloads, reducedMotion, cameraWentFree, parseLimitMs]);
 
   const changeLook = useCallback((change: Partial<LookSettings>) => {
     const next = { ...lookRef.current, ...change };

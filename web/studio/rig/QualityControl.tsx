@@ -26,9 +26,11 @@ export function QualityControl({ published, disabled }: Props) {
     window.addEventListener(RENDER_CHOICE_EVENT, refresh);
     return () => window.removeEventListener(RENDER_CHOICE_EVENT, refresh);
   }, []);
+  // The tier the hardware picked is named only while the choice is automatic.
+  const autoLabel = choice === 'auto' && published ? `自动·${TIER_LABELS[published.tier]}` : '自动';
   const options: SegmentOption<RenderChoice>[] = (['auto', ...RENDER_TIERS] as RenderChoice[]).map((c) => ({
     value: c,
-    label: c === 'auto' ? (published ? `自动·${TIER_LABELS[published.tier]}` : '自动') : TIER_LABELS[c],
+    label: c === 'auto' ? autoLabel : TIER_LABELS[c],
     title: TOOLTIPS[c],
   }));
   return (

@@ -13,6 +13,7 @@ createRoot(document.getElementById('root')!).render(
       sceneFormat={q.get('format') === 'ply' ? 'ply' : 'splat'}
       posterUrl={q.get('poster') ?? undefined}
       previewQuality={q.get('quality') === 'mobile' ? 'mobile' : 'full'}
+      parseLimitMs={q.has('parseLimit') ? Number(q.get('parseLimit')) : undefined}
     />
   </main>,
 );

@@ -5,7 +5,7 @@
 import { Vector3, WebGLRenderer } from 'three';
 import type { DownloadProgress } from '../../scene/types';
 import {
-  cssZoomOf, gpuRendererString, IMMERSIVE_EVENT, isImmersive, isUltraOnIntegrated, movingPixelRatio, PixelRatioGovernor,
+  cssZoomOf, gpuRendererString, IMMERSIVE_EVENT, isImmersive, isUltraOnIntegrated, ProfileGovernor,
   RENDER_CHOICE_EVENT, renderChoice, renderProfile, type RenderProfile, type RenderTier,
 } from '../../shared/tiers';
 import {
@@ -14,6 +14,7 @@ import {
 } from '../moves';
 import { lookFilter, type LookSettings } from '../look/look';
 import { acceptsFlyKey, flyStep, heldDirection } from './fly-keys';
+import { ParseLimit } from './parse-limit';
 import { SplatViewer, type SceneFormat } from './splat-viewer';
 
 export const MESSAGE_PARSE_TIMEOUT = '文件已下载，但场景解析超时。请关闭其他占用内存的页面后重试。';
@@ -51,6 +52,8 @@ export interface SessionInput {
   obtainBytes(signal: AbortSignal, onProgress: (p: DownloadProgress) => void): Promise<Uint8Array>;
   look: LookSettings;
   reducedMotion: boolean;
+  /** Limit on parsing and the first depth sort; 120 s unless given. */
+  parseLimitMs?: number;
 }
 
 const INTRO_FROM = introStart(IDENTITY_POSE);
@@ -75,9 +78,8 @@ export class StudioSession {
   private ready = false;
   private disposed = false;
   private cancelled = false;
-  private profile: RenderProfile | null = null;
-  private governor: PixelRatioGovernor | null = null;
-  private startRatio = 1;
+  /** The render profile in force and the governor bounded by it. */
+  private quality: ProfileGovernor | null = null;
   private idleSupersampling = false;
   private loopHandle = 0;
   private previousStamp: number | undefined;
@@ -91,7 +93,8 @@ export class StudioSession {
   private intersecting = true;
   private gatingEnabled = false;
   private pendingPerfChoice = false;
-  private failPendingAdd: ((error: Error) => void) | null = null;
+  private contextGone = false;
+  private parseLimit: ParseLimit | null = null;
   private readonly cleanups: (() => void)[] = [];
 
   constructor(private readonly input: SessionInput, private readonly events: SessionEvents) {
@@ -111,15 +114,15 @@ export class StudioSession {
   }
 
   get currentProfile(): RenderProfile | null {
-    return this.profile;
+    return this.quality?.profile ?? null;
   }
 
   get governorRatio(): number {
-    return this.governor?.ratio ?? this.startRatio;
+    return this.quality?.ratio ?? 1;
   }
 
   private get live(): boolean {
-    return !this.cancelled && !this.disposed;
+    return !this.cancelled && !this.disposed && !this.contextGone;
   }
 
   /** Runs the whole load; errors end in `onError` unless the load was cancelled. */
@@ -152,11 +155,13 @@ export class StudioSession {
       if (!this.live) return;
       await this.start(bytes);
     } catch (error) {
+      // A renderer call can fail on a lost context before the loss event arrives.
+      const contextGone = this.contextGone || !!this.renderer?.getContext().isContextLost();
       window.clearInterval(this.ticker);
       this.dispose();
       if (this.cancelled) return;
       const message = (error as { message?: unknown } | null)?.message;
-      this.events.onError(typeof message === 'string' && message ? message : MESSAGE_INIT_FAILED);
+      this.events.onError(contextGone ? MESSAGE_CONTEXT_LOST : typeof message === 'string' && message ? message : MESSAGE_INIT_FAILED);
     }
   }
 
@@ -168,7 +173,7 @@ export class StudioSession {
       precision: 'highp',
       preserveDrawingBuffer: true,
     });
-    renderer.setPixelRatio(this.startRatio * cssZoomOf(host));
+    renderer.setPixelRatio(this.governorRatio * cssZoomOf(host));
     renderer.setClearColor(0x04060a, 1);
     const { w, h } = hostSize(host);
     renderer.setSize(w, h, false);
@@ -184,12 +189,8 @@ export class StudioSession {
   }
 
   private setupProfile(): void {
-    const profile = renderProfile();
-    this.profile = profile;
-    const bounds = isUltraOnIntegrated(profile) ? { ...profile, maxPixelRatio: movingPixelRatio(profile) } : profile;
-    this.startRatio = bounds.maxPixelRatio;
-    this.governor = new PixelRatioGovernor(() => bounds, this.startRatio);
-    this.events.onRatio(profile.tier, this.startRatio);
+    this.quality = new ProfileGovernor(renderProfile());
+    this.events.onRatio(this.quality.profile.tier, this.quality.ratio);
   }
 
   private async start(bytes: Uint8Array): Promise<void> {
@@ -199,13 +200,38 @@ export class StudioSession {
     const viewer = (this.viewer = new SplatViewer({ host, renderer }));
     this.observeResize();
     performance.mark('studio:renderer');
+    const limit = (this.parseLimit = new ParseLimit(this.input.parseLimitMs ?? PARSE_LIMIT_MS, MESSAGE_PARSE_TIMEOUT));
+    try {
+      await this.parse(viewer, bytes, limit);
+    } finally {
+      limit.clear();
+      this.parseLimit = null;
+    }
+    performance.mark('studio:sorted');
+    if (!this.live) return;
+    const { camera } = viewer;
+    viewer.render();
+    performance.mark('studio:first-frame');
+    // The first frame shows this pose: free mode redraws only once it changes.
+    this.cameraCopy.set(camera.matrixWorld.elements);
+    viewer.start();
+    this.ready = true;
+    window.clearInterval(this.ticker);
+    this.mode = this.input.reducedMotion ? { kind: 'free' } : { kind: 'intro', start: performance.now() };
+    this.events.onReady({ points: viewer.splatCount, bytes: bytes.byteLength });
+    this.installInputs();
+    this.startGating();
+  }
+
+  /** Parses the scene, sets up the camera and waits for the first depth sort, all within the limit. */
+  private async parse(viewer: SplatViewer, bytes: Uint8Array, limit: ParseLimit): Promise<void> {
     const added = viewer.addScene({ bytes, format: this.input.format });
     // Spark parses in a worker; the splat shaders compile meanwhile.
     const compiled = viewer.compileShaders();
     compiled.catch(() => undefined); // a failed parse is the error to report
-    await this.raceParse(added);
+    await limit.within(added);
     performance.mark('studio:parsed');
-    await compiled;
+    await limit.within(compiled);
     if (!this.live) return;
     this.configureControls();
     const { camera } = viewer;
@@ -220,33 +246,8 @@ export class StudioSession {
       this.setSplatScaleFactor(introSplatScale(0));
     }
     // The first frame waits for the first depth sort, so it shows the scene.
-    await viewer.prepareFrame();
-    await viewer.sortSettled();
-    performance.mark('studio:sorted');
-    if (!this.live) return;
-    viewer.render();
-    performance.mark('studio:first-frame');
-    // The first frame shows this pose: free mode redraws only once it changes.
-    this.cameraCopy.set(camera.matrixWorld.elements);
-    viewer.start();
-    this.ready = true;
-    window.clearInterval(this.ticker);
-    this.mode = this.input.reducedMotion ? { kind: 'free' } : { kind: 'intro', start: performance.now() };
-    this.events.onReady({ points: viewer.splatCount, bytes: bytes.byteLength });
-    this.installInputs();
-    this.startGating();
-  }
-
-  private raceParse(added: Promise<void>): Promise<void> {
-    let timer = 0;
-    return new Promise<void>((resolve, reject) => {
-      this.failPendingAdd = reject;
-      timer = window.setTimeout(() => reject(new Error(MESSAGE_PARSE_TIMEOUT)), PARSE_LIMIT_MS);
-      added.then(resolve, reject);
-    }).finally(() => {
-      window.clearTimeout(timer);
-      this.failPendingAdd = null;
-    });
+    await limit.within(viewer.prepareFrame());
+    await limit.within(viewer.sortSettled());
   }
 
   private configureControls(): void {
@@ -272,7 +273,7 @@ export class StudioSession {
   private observeResize(): void {
     this.resizeObserver = new ResizeObserver(() => {
       if (this.exportingFlag || !this.renderer) return;
-      this.applyRatio(this.governor?.ratio ?? this.startRatio);
+      this.applyRatio(this.governorRatio);
     });
     this.resizeObserver.observe(this.input.host);
   }
@@ -296,9 +297,9 @@ export class StudioSession {
   }
 
   private setIdleSupersampling(on: boolean): void {
-    if (this.idleSupersampling === on || !this.profile) return;
+    if (this.idleSupersampling === on || !this.quality) return;
     this.idleSupersampling = on;
-    this.applyRatio(on ? this.profile.maxPixelRatio : this.governorRatio);
+    this.applyRatio(on ? this.quality.profile.maxPixelRatio : this.governorRatio);
   }
 
   /** Takes a new render choice: at once, or after an export when one runs. */
@@ -312,11 +313,12 @@ export class StudioSession {
 
   applyRenderChoice(): void {
     this.pendingPerfChoice = false;
+    if (!this.quality) return;
     const profile = renderProfile(renderChoice());
-    this.profile = profile;
-    this.governor?.set(profile.maxPixelRatio);
-    this.applyRatio(profile.maxPixelRatio);
-    this.events.onRatio(profile.tier, profile.maxPixelRatio);
+    const ratio = this.quality.useProfile(profile);
+    this.idleSupersampling = false;
+    this.applyRatio(ratio);
+    this.events.onRatio(profile.tier, ratio);
   }
 
   /** Whether a render choice arrived during an export. */
@@ -403,10 +405,11 @@ export class StudioSession {
       return;
     }
     const hidden = document.hidden;
-    const r = this.governor?.tick(now, this.exportingFlag || hidden || this.idleSupersampling);
-    if (typeof r === 'number' && !this.idleSupersampling && this.profile) {
+    const quality = this.quality!;
+    const r = quality.tick(now, this.exportingFlag || hidden || this.idleSupersampling);
+    if (typeof r === 'number' && !this.idleSupersampling) {
       this.applyRatio(r);
-      this.events.onRatio(this.profile.tier, r);
+      this.events.onRatio(quality.profile.tier, r);
     }
     if (this.exportingFlag || hidden) return;
     this.fly(dt);
@@ -458,7 +461,7 @@ export class StudioSession {
       this.setIdleSupersampling(false);
     }
     if (now - this.lastCameraChange < SETTLE_MS) viewer.requestRedraw();
-    else if (!this.idleSupersampling && this.profile && isUltraOnIntegrated(this.profile)) this.setIdleSupersampling(true);
+    else if (!this.idleSupersampling && this.quality && isUltraOnIntegrated(this.quality.profile)) this.setIdleSupersampling(true);
   }
 
   private fly(dt: number): void {
@@ -524,7 +527,7 @@ export class StudioSession {
     if (!this.intersecting || document.hidden || isImmersive()) {
       viewer.stop();
       this.stopLoop();
-      this.governor?.tick(performance.now(), true);
+      this.quality?.tick(performance.now(), true);
       return;
     }
     if (!viewer.running) {
@@ -545,13 +548,14 @@ export class StudioSession {
   private contextLost(e: Event): void {
     e.preventDefault();
     if (!this.live) return;
+    this.contextGone = true;
     window.clearInterval(this.ticker);
     this.stopLoop();
     this.viewer?.stop();
     this.gatingEnabled = false;
     this.ready = false;
     this.events.onError(MESSAGE_CONTEXT_LOST);
-    this.failPendingAdd?.(new Error(MESSAGE_CONTEXT_LOST));
+    this.parseLimit?.fail(new Error(MESSAGE_CONTEXT_LOST));
   }
 
   /** Ends the load: aborts the download and releases the GPU. */
@@ -585,6 +589,9 @@ export class StudioSession {
         // renderer errors on disposal do not matter
       }
       renderer?.dispose();
+      // Hand the context back now: browsers cap live contexts per page, and
+      // reloads and work switches would otherwise pile them up.
+      renderer?.forceContextLoss();
       renderer?.domElement.remove();
     })();
   }
