@@ -3,6 +3,7 @@
 import { currentServiceAddress } from './address';
 import { jobTokenHeaders, rememberCall, rememberJobFiles } from './credentials';
 import { jsonInit, serviceRequest } from './request';
+import { checkRerenderAnswer } from './task-answers';
 
 const segment = encodeURIComponent;
 
@@ -33,7 +34,9 @@ export async function editPhoto(body: EditRequest, address: string = currentServ
 }
 
 export async function rerenderScene(jobId: string, source: string, address: string = currentServiceAddress(), signal?: AbortSignal): Promise<{ call_id: string; [field: string]: unknown }> {
-  const answer = await serviceRequest<{ call_id: string }>('/rerender', jsonInit('POST', { job_id: jobId, source }, jobTokenHeaders(jobId), signal), address, 120_000);
+  const answer = checkRerenderAnswer<{ call_id: string }>(
+    await serviceRequest<unknown>('/rerender', jsonInit('POST', { job_id: jobId, source }, jobTokenHeaders(jobId), signal), address, 120_000),
+  );
   rememberCall(answer.call_id, jobId);
   return answer;
 }

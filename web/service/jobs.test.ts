@@ -1,13 +1,17 @@
 // Job calls and the credential store against a real HTTP server.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { startServiceTestServer, type ServiceTestServer } from '../testing/service-test-server';
-import { jobCredentials, rememberJobFiles } from './credentials';
+import { rerenderScene } from './calls';
+import { jobCredentials, jobForCall, rememberJobFiles } from './credentials';
 import { ensureFreshFileUrl, fetchStatus, fileUrl, submitPhoto } from './jobs';
+import { MESSAGE_INCOMPLETE_TASK } from './task-answers';
 import { requestMobilePreview } from './preview';
 
 let server: ServiceTestServer;
 let fileAnswers: Array<Record<string, string>>;
 let previewAnswer: object;
+/** What `/generate` and `/rerender` answer instead of a sound task, when set. */
+let taskAnswer: { set: boolean; value?: unknown };
 
 const HEX = 'a'.repeat(32);
 const VIEWER = `scene_${HEX}.splat`;
@@ -16,6 +20,7 @@ const inSeconds = (s: number) => Math.floor(Date.now() / 1000) + s;
 beforeAll(async () => {
   server = await startServiceTestServer();
   server.route('POST', '/generate', (_req, res, body) => {
+    if (taskAnswer.set) return server.json(res, 200, taskAnswer.value);
     const text = body.toString('latin1');
     server.json(res, 200, {
       job_id: 'job1',
@@ -25,6 +30,7 @@ beforeAll(async () => {
       received: ['render_video', 'enhance'].map((field) => new RegExp(`name="${field}"\\r\\n\\r\\n(\\w+)`).exec(text)?.[1]),
     });
   });
+  server.route('POST', '/rerender', (_req, res) => server.json(res, 200, taskAnswer.set ? taskAnswer.value : { call_id: 'call2' }));
   server.route('GET', '/status/*', (req, res) => {
     server.json(res, 200, { status: 'done', job_id: 'job1', file_urls: { [VIEWER]: `/file/job1/${VIEWER}` }, token_seen: req.headers['x-nelva-token'] ?? null });
   });
@@ -37,6 +43,7 @@ afterAll(() => server.close());
 beforeEach(() => {
   server.requests.length = 0;
   fileAnswers = [];
+  taskAnswer = { set: false };
 });
 
 describe('submitting and polling', () => {
@@ -53,6 +60,42 @@ describe('submitting and polling', () => {
   it('refuses a photo over 20 MiB before sending', async () => {
     await expect(submitPhoto(new Blob([new Uint8Array(20 * 1024 * 1024 + 1)]), false, false, server.url)).rejects.toThrow('请选择 20MB 以内的照片。');
     expect(server.requests).toHaveLength(0);
+  });
+});
+
+describe('answers that start a task', () => {
+  const photo = () => new File([new Uint8Array(100)], 'p.jpg', { type: 'image/jpeg' });
+
+  it.each<[string, unknown]>([
+    ['an empty object', {}],
+    ['no call_id', { job_id: 'job9', job_token: 't' }],
+    ['an empty call_id', { call_id: ' ', job_id: 'job9' }],
+    ['a numeric call_id', { call_id: 7, job_id: 'job9' }],
+    ['no job_id', { call_id: 'call9', job_token: 't' }],
+    ['a job_token that is not text', { call_id: 'call9', job_id: 'job9', job_token: { value: 't' } }],
+    ['file_urls that are not a map', { call_id: 'call9', job_id: 'job9', file_urls: 'x' }],
+    ['null', null],
+    ['a list', [{ call_id: 'call9', job_id: 'job9' }]],
+  ])('refuses an upload answer with %s and remembers nothing', async (_name, value) => {
+    taskAnswer = { set: true, value };
+    const refusal = await submitPhoto(photo(), false, false, server.url).catch((e) => e);
+    expect(refusal).toMatchObject({ name: 'ServiceError', message: MESSAGE_INCOMPLETE_TASK, transient: false });
+    expect(jobForCall('call9')).toBe('call9');
+    expect(jobCredentials('job9').token).toBe('');
+  });
+
+  it('accepts an upload answer without a token or file URLs', async () => {
+    taskAnswer = { set: true, value: { call_id: 'call8', job_id: 'job8' } };
+    await expect(submitPhoto(photo(), false, false, server.url)).resolves.toMatchObject({ call_id: 'call8' });
+    expect(jobForCall('call8')).toBe('job8');
+  });
+
+  it.each<[string, unknown]>([
+    ['no call_id', { job_id: 'job1' }],
+    ['an empty answer', null],
+  ])('refuses a re-development answer with %s', async (_name, value) => {
+    taskAnswer = { set: true, value };
+    await expect(rerenderScene('job1', 'edit.png', server.url)).rejects.toThrow(MESSAGE_INCOMPLETE_TASK);
   });
 });
 

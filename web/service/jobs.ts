@@ -12,6 +12,7 @@ import {
 import { ServiceError, signalReason } from './errors';
 import { serviceRequest } from './request';
 import { sleep } from './signals';
+import { checkGenerateAnswer } from './task-answers';
 import { uploadWithProgress, type UploadProgressListener } from './upload';
 import { downloadScene } from '../scene/download';
 import type { DownloadProgress } from '../scene/types';
@@ -56,9 +57,11 @@ export async function submitPhoto(
   form.append('image', photo, (photo as File).name ?? 'original.jpg');
   form.append('render_video', String(renderVideo));
   form.append('enhance', String(enhance));
-  const answer = onProgress
-    ? await uploadWithProgress<GenerateAnswer>(serviceUrl(address, '/generate'), form, photo.size, onProgress, signal)
-    : await serviceRequest<GenerateAnswer>('/generate', { method: 'POST', body: form, signal }, address, 120_000);
+  const answer = checkGenerateAnswer<GenerateAnswer>(
+    onProgress
+      ? await uploadWithProgress<unknown>(serviceUrl(address, '/generate'), form, photo.size, onProgress, signal)
+      : await serviceRequest<unknown>('/generate', { method: 'POST', body: form, signal }, address, 120_000),
+  );
   rememberJobFiles(answer.job_id, answer.job_token, answer.file_urls);
   rememberCall(answer.call_id, answer.job_id);
   return answer;
