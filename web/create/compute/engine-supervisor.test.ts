@@ -150,6 +150,25 @@ describe('engine installation', () => {
     expect(next.last().phase).toBe('installing');
   });
 
+  it.each<[string, InstallAnswer]>([
+    ['installing it', { running: false, status: null }],
+    ['following the installer already running', running({ step: 1, steps: 2 })],
+  ])('after %s, an engine still missing shows the error card instead of installing again', async (_name, first) => {
+    const done: InstallAnswer = { running: false, status: { state: 'done', step: 2, steps: 2 } };
+    const t = setup({ start: [missing], install: [first, done] });
+    t.supervisor.start();
+    await advance(60_000);
+    expect(t.last()).toMatchObject({ phase: 'install-error', message: `安装已结束，但仍没有找到本机引擎：${missing}` });
+    expect(t.calls.filter((c) => c === 'install:start').length).toBeLessThanOrEqual(1);
+    expect(t.calls.filter((c) => c === 'start')).toHaveLength(2);
+
+    await t.supervisor.resume();
+    expect(t.last().phase).toBe('installing');
+    await advance(60_000);
+    expect(t.last().phase).toBe('install-error');
+    expect(t.calls.filter((c) => c === 'start')).toHaveLength(3);
+  });
+
   it('follows an installer that is already running', async () => {
     const t = setup({ start: [missing], install: [running({ step: 1, steps: 2 })] });
     t.supervisor.start();

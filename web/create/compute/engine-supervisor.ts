@@ -30,6 +30,7 @@ const SILENCE_LIMIT_MS = 45_000;
 const FOLLOW_MS = 1_000;
 const AFTER_INSTALL_MS = 300;
 const INSTALL_INTERRUPTED = '安装中断，请重试。';
+const STILL_MISSING = '安装已结束，但仍没有找到本机引擎：';
 
 const textOf = (e: unknown) => {
   const message = (e as { message?: unknown })?.message;
@@ -44,6 +45,8 @@ export class EngineSupervisor {
   /** Raised whenever following stops, so a late installer answer is dropped. */
   private followRun = 0;
   private stopped = false;
+  /** One installation per start: after it, a still missing engine shows the error card. */
+  private installTried = false;
 
   constructor(
     private readonly host: EngineHost,
@@ -111,13 +114,13 @@ export class EngineSupervisor {
     } catch (e) {
       const text = textOf(e);
       if (text.startsWith('NO_GPU')) this.set(engineStatus('off'));
-      else if (text.includes('没有找到')) await this.engineMissing();
+      else if (text.includes('没有找到')) await this.engineMissing(text);
       else this.set(engineStatus('error', { message: text }));
       return false;
     }
   }
 
-  private async engineMissing(): Promise<void> {
+  private async engineMissing(reason: string): Promise<void> {
     let answer: InstallAnswer;
     try {
       answer = await this.host.localEngineInstall('status');
@@ -128,6 +131,10 @@ export class EngineSupervisor {
     if (answer.running) return this.follow(answer);
     if (readKey(INSTALL_PAUSED_KEY)) {
       this.set(engineStatus('install-paused', { install: answer.status }));
+      return;
+    }
+    if (this.installTried) {
+      this.set(engineStatus('install-error', { message: STILL_MISSING + reason, install: answer.status }));
       return;
     }
     await this.startInstall();
@@ -164,6 +171,7 @@ export class EngineSupervisor {
 
   private async startInstall(): Promise<void> {
     if (this.following) return;
+    this.installTried = true;
     removeKey(INSTALL_PAUSED_KEY);
     let answer: InstallAnswer;
     try {
@@ -179,6 +187,7 @@ export class EngineSupervisor {
   /** Follows the installer, one status request at a time. */
   private follow(first: InstallAnswer | null): void {
     this.following = true;
+    this.installTried = true;
     const run = ++this.followRun;
     const poll = async () => {
       let answer: InstallAnswer;
