@@ -10,5 +10,8 @@ export default defineConfig({
     testTimeout: 120_000,
     hookTimeout: 120_000,
     fileParallelism: false,
+    // A poll waits for a state the page reaches at its own speed; only a state
+    // never reached fails it, and the machine may be busy meanwhile.
+    expect: { poll: { timeout: 60_000 } },
   },
 });

@@ -7,7 +7,9 @@ import { launchChromium, serviceUrl } from '../testing/browser';
 import { developPhoto, encodePng } from './testing/develop-photo';
 import { buildHarness, startStageServer, type StageServer } from './testing/stage-server';
 import { splatFromPhoto, syntheticPhoto } from './testing/splat-scene';
-import { capture, psnr, psnrAgainstPhoto, waitFrames, type Capture } from './testing/stage-page';
+import {
+  awayFromHome, capture, drawCounts, firstFrame, framesDrawn, installStageProbe, psnr, psnrAgainstPhoto, settled, waitFrames, type Capture,
+} from './testing/stage-page';
 
 const photo = syntheticPhoto(120, 80);
 const scenes = new Map([
@@ -41,35 +43,20 @@ interface OpenOptions {
 
 async function open({ scene = '/scene/photo.splat', format = 'splat', reducedMotion = true, theme = 'light' }: OpenOptions = {}) {
   const page = await browser.newPage({ viewport: { width: 768, height: 1100 }, reducedMotion: reducedMotion ? 'reduce' : 'no-preference' });
-  await page.addInitScript(countDraws);
-  const q = new URLSearchParams({ url: scene, format, theme });
+  await page.addInitScript(installStageProbe);
+  const q = new URLSearchParams({ url: scene, format, theme, steady: '' });
   await page.goto(`${server.url}/studio/testing/harness.html?${q}`);
   return page;
 }
 
-/** Counts the page's WebGL draws: instanced ones draw splats, plain ones generate them. */
-function countDraws() {
-  const counts = ((window as unknown as { glDraws: Record<string, number> }).glDraws = { splats: 0, passes: 0 });
-  const gl = WebGL2RenderingContext.prototype;
-  const drawSplats = gl.drawElementsInstanced;
-  const drawPass = gl.drawArrays;
-  gl.drawElementsInstanced = function (...args) {
-    counts.splats++;
-    return drawSplats.apply(this, args);
-  };
-  gl.drawArrays = function (...args) {
-    counts.passes++;
-    return drawPass.apply(this, args);
-  };
-}
-
-/** Draws made while `action` runs and a few frames after. */
-async function drawsDuring(page: Page, action: () => Promise<void>) {
-  const read = () => page.evaluate(() => ({ ...(window as unknown as { glDraws: Record<string, number> }).glDraws }));
-  const before = await read();
+/** Draws made while `action` runs and until the stage is at rest again with a frame drawn, or for 8 frames when `drawsFrame` is false. */
+async function drawsDuring(page: Page, action: () => Promise<void>, drawsFrame = true) {
+  const before = await drawCounts(page);
+  const frames = await framesDrawn(page);
   await action();
-  await waitFrames(page, 8);
-  const after = await read();
+  if (drawsFrame) await settled(page, frames);
+  else await waitFrames(page, 8);
+  const after = await drawCounts(page);
   return { splats: after.splats - before.splats, passes: after.passes - before.passes };
 }
 
@@ -77,12 +64,6 @@ async function openReady(options?: OpenOptions): Promise<Page> {
   const page = await open(options);
   await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 90_000 });
   return page;
-}
-
-/** Lets the renderer settle (sort done, a few frames drawn) before a capture. */
-async function settled(page: Page) {
-  await waitFrames(page, 4);
-  return capture(page);
 }
 
 // Loading a scene under software WebGL is slow, so one page serves the
@@ -93,8 +74,8 @@ describe('studio stage in Chromium', () => {
   let first: Capture;
   beforeAll(async () => {
     page = await openReady();
-    first = await capture(page);
     home = await settled(page);
+    first = await firstFrame(page);
   }, 180_000);
   afterAll(() => page?.close());
 
@@ -112,22 +93,28 @@ describe('studio stage in Chromium', () => {
   });
 
   it('draws nothing at rest, and redraws a particle-size change without regenerating the splats', async () => {
-    expect(await drawsDuring(page, async () => undefined)).toEqual({ splats: 0, passes: 0 });
+    await settled(page);
+    expect(await drawsDuring(page, async () => undefined, false)).toEqual({ splats: 0, passes: 0 });
     const size = page.getByLabel('粒子大小');
     const resized = await drawsDuring(page, () => size.fill('2.2'));
     expect(resized.splats).toBeGreaterThan(0);
     expect(resized.passes).toBe(0);
     expect(psnr((await capture(page)).rgba, home.rgba)).toBeLessThan(40);
+    const frames = await framesDrawn(page);
     await size.fill('1');
-    expect(psnr((await settled(page)).rgba, home.rgba)).toBeGreaterThan(40);
+    expect(psnr((await settled(page, frames)).rgba, home.rgba)).toBeGreaterThan(40);
   });
 
   it('moves the camera for a ticked move and returns home on 自由', async () => {
-    await page.getByRole('button', { name: '环绕' }).click();
-    await waitFrames(page, 4);
-    expect(psnr((await capture(page)).rgba, home.rgba)).toBeLessThan(30);
-    await page.getByRole('button', { name: '环绕' }).click();
-    await page.getByRole('button', { name: '自由', exact: true }).click();
+    const orbit = page.getByRole('button', { name: '环绕' });
+    await orbit.click();
+    try {
+      // The orbit swings 0.22 to each side of home.
+      expect(psnr((await awayFromHome(page, 0.2)).rgba, home.rgba)).toBeLessThan(30);
+    } finally {
+      await orbit.click();
+      await page.getByRole('button', { name: '自由', exact: true }).click();
+    }
     expect(psnr((await settled(page)).rgba, home.rgba)).toBeGreaterThan(40);
   });
 
@@ -152,11 +139,11 @@ describe('studio stage in Chromium', () => {
 
   it('holding W during a solo preview flies on from the current view', async () => {
     await page.getByRole('button', { name: '横移' }).click();
-    await waitFrames(page, 2);
+    // The sweep moves 0.25 to each side of home.
+    await awayFromHome(page, 0.2);
     await page.keyboard.down('KeyW');
-    await waitFrames(page, 2);
-    await page.keyboard.up('KeyW');
     await expect.poll(() => page.locator('[data-move="sweep"]').getAttribute('data-live')).toBeNull();
+    await page.keyboard.up('KeyW');
     const a = await settled(page);
     const b = await settled(page);
     // The preview no longer drives the camera, and it did not snap back home.
@@ -214,15 +201,14 @@ describe('studio loading in Chromium', () => {
 
   it('plays the particle intro unless reduced motion is preferred', async () => {
     const page = await openReady({ reducedMotion: false });
-    const first = await capture(page);
-    await page.waitForTimeout(3000);
-    expect(psnr(first.rgba, (await settled(page)).rgba)).toBeLessThan(30);
+    const end = await settled(page);
+    expect(psnr((await firstFrame(page)).rgba, end.rgba)).toBeLessThan(30);
     await page.close();
   });
 
   it('shows the stalled state and restarts the download from scratch', async () => {
     const page = await open({ scene: '/stall/photo.splat' });
-    await expect.poll(() => page.locator('.studio-stage-name').innerText(), { timeout: 40_000 }).toBe('网络暂时没有进展');
+    await expect.poll(() => page.locator('.studio-stage-name').innerText(), { timeout: 90_000 }).toBe('网络暂时没有进展');
     await expect.poll(() => page.locator('.studio-status').innerText()).toContain('已收到的数据会暂时保留；网络超时后自动尝试续传。');
     const before = server.requests.get('/stall/photo.splat') ?? 0;
     await page.getByRole('button', { name: '从头重新下载' }).click();

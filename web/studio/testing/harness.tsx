@@ -1,10 +1,20 @@
 // Test page: one StudioViewer on a themed page, its inputs from the query.
 import { createRoot } from 'react-dom/client';
-import { StudioViewer } from '../StudioViewer';
+import { PixelRatioGovernor } from '../../shared/tiers';
+import { StudioViewer, type StudioHandle } from '../StudioViewer';
 import './harness.css';
 
 const q = new URLSearchParams(location.search);
 document.documentElement.dataset.theme = q.get('theme') === 'dark' ? 'dark' : 'light';
+// With `steady` the pixel ratio stays where it started whatever the frame
+// times, so pictures taken at different moments have the same size and detail.
+if (q.has('steady')) PixelRatioGovernor.prototype.tick = () => undefined;
+
+/** Keeps the studio handle on `window.studio` for the tests; shows no card. */
+function exposeStudio(studio: StudioHandle) {
+  Object.assign(window, { studio });
+  return null;
+}
 
 createRoot(document.getElementById('root')!).render(
   <main className="harness">
@@ -13,6 +23,7 @@ createRoot(document.getElementById('root')!).render(
       sceneFormat={q.get('format') === 'ply' ? 'ply' : 'splat'}
       posterUrl={q.get('poster') ?? undefined}
       previewQuality={q.get('quality') === 'mobile' ? 'mobile' : 'full'}
+      exportCard={exposeStudio}
       parseLimitMs={q.has('parseLimit') ? Number(q.get('parseLimit')) : undefined}
     />
   </main>,

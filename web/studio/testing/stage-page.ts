@@ -3,20 +3,66 @@
 import type { Page } from 'playwright-core';
 import type { Photo } from './splat-scene';
 
-/** Pixels of the stage canvas as base64 RGBA at the canvas's drawing size. */
-export async function captureCanvas(page: Page): Promise<{ width: number; height: number; data: string }> {
-  return page.evaluate(() => {
-    const canvas = document.querySelector<HTMLCanvasElement>('.studio-canvas-host canvas')!;
-    const c = document.createElement('canvas');
-    c.width = canvas.width;
-    c.height = canvas.height;
-    const ctx = c.getContext('2d')!;
-    ctx.drawImage(canvas, 0, 0);
-    const px = ctx.getImageData(0, 0, c.width, c.height).data;
-    let bin = '';
-    for (let i = 0; i < px.length; i += 0x8000) bin += String.fromCharCode(...px.subarray(i, i + 0x8000));
-    return { width: c.width, height: c.height, data: btoa(bin) };
-  });
+/** What the tests read of the page's stage; see `installStageProbe`. */
+interface StageProbe {
+  draws: { splats: number; passes: number };
+  first: EncodedFrame | null;
+  read(): EncodedFrame;
+  viewer(): StageViewer | null;
+}
+
+interface StageViewer {
+  readonly atRest: boolean;
+  readonly framesDrawn: number;
+  readonly drawnPosition: [number, number, number];
+}
+
+interface EncodedFrame {
+  width: number;
+  height: number;
+  data: string;
+}
+
+type ProbedWindow = Window & { stageProbe: StageProbe; studio?: { session: { viewer: StageViewer | null } | null } };
+
+/**
+ * Runs in the page before its own scripts (`page.addInitScript`): counts the
+ * WebGL draws (instanced ones draw splats, plain ones generate them) and keeps
+ * the very first splat frame, whatever happens after it.
+ */
+export function installStageProbe(): void {
+  const stageCanvas = () => document.querySelector<HTMLCanvasElement>('.studio-canvas-host canvas');
+  const probe: StageProbe = {
+    draws: { splats: 0, passes: 0 },
+    first: null,
+    read() {
+      const canvas = stageCanvas()!;
+      const c = document.createElement('canvas');
+      c.width = canvas.width;
+      c.height = canvas.height;
+      const ctx = c.getContext('2d')!;
+      ctx.drawImage(canvas, 0, 0);
+      const px = ctx.getImageData(0, 0, c.width, c.height).data;
+      let bin = '';
+      for (let i = 0; i < px.length; i += 0x8000) bin += String.fromCharCode(...px.subarray(i, i + 0x8000));
+      return { width: c.width, height: c.height, data: btoa(bin) };
+    },
+    viewer: () => (window as unknown as ProbedWindow).studio?.session?.viewer ?? null,
+  };
+  (window as unknown as ProbedWindow).stageProbe = probe;
+  const gl = WebGL2RenderingContext.prototype;
+  const drawSplats = gl.drawElementsInstanced;
+  const drawPass = gl.drawArrays;
+  gl.drawElementsInstanced = function (...args) {
+    const result = drawSplats.apply(this, args);
+    probe.draws.splats++;
+    if (!probe.first && this.canvas === stageCanvas()) probe.first = probe.read();
+    return result;
+  };
+  gl.drawArrays = function (...args) {
+    probe.draws.passes++;
+    return drawPass.apply(this, args);
+  };
 }
 
 export interface Capture {
@@ -25,9 +71,63 @@ export interface Capture {
   rgba: Uint8Array;
 }
 
+const decode = ({ width, height, data }: EncodedFrame): Capture => ({ width, height, rgba: new Uint8Array(Buffer.from(data, 'base64')) });
+
+/** The stage canvas as it is now. */
 export async function capture(page: Page): Promise<Capture> {
-  const { width, height, data } = await captureCanvas(page);
-  return { width, height, rgba: new Uint8Array(Buffer.from(data, 'base64')) };
+  return decode(await page.evaluate(() => (window as unknown as ProbedWindow).stageProbe.read()));
+}
+
+/** The first splat frame the page drew. */
+export async function firstFrame(page: Page): Promise<Capture> {
+  const first = await page.evaluate(() => (window as unknown as ProbedWindow).stageProbe.first);
+  if (!first) throw new Error('the stage has drawn no frame');
+  return decode(first);
+}
+
+/** WebGL draws so far. */
+export function drawCounts(page: Page): Promise<{ splats: number; passes: number }> {
+  return page.evaluate(() => ({ ...(window as unknown as ProbedWindow).stageProbe.draws }));
+}
+
+/** Frames the stage's viewer has drawn so far. */
+export function framesDrawn(page: Page): Promise<number> {
+  return page.evaluate(() => (window as unknown as ProbedWindow).stageProbe.viewer()?.framesDrawn ?? 0);
+}
+
+/**
+ * Waits until the viewer has drawn more than `after` frames and is at rest
+ * (final depth order, nothing asks for a redraw) through two more animation
+ * frames without drawing, then takes the picture in the same task.
+ */
+export async function settled(page: Page, after = 0): Promise<Capture> {
+  const frame = await page.evaluate(async (after) => {
+    const probe = (window as unknown as ProbedWindow).stageProbe;
+    const tick = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    for (;;) {
+      const viewer = probe.viewer();
+      if (viewer?.atRest && viewer.framesDrawn > after) {
+        const drawn = viewer.framesDrawn;
+        await tick();
+        await tick();
+        if (probe.viewer() === viewer && viewer.atRest && viewer.framesDrawn === drawn) return probe.read();
+      } else await tick();
+    }
+  }, after);
+  return decode(frame);
+}
+
+/** Waits for a frame drawn with the camera at least `distance` from the home position; takes it in the same task. */
+export async function awayFromHome(page: Page, distance: number): Promise<Capture> {
+  const frame = await page.evaluate(async (distance) => {
+    const probe = (window as unknown as ProbedWindow).stageProbe;
+    for (;;) {
+      const position = probe.viewer()?.drawnPosition;
+      if (position && Math.hypot(...position) >= distance) return probe.read();
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    }
+  }, distance);
+  return decode(frame);
 }
 
 export function psnr(a: Uint8Array, b: Uint8Array): number {

@@ -60,6 +60,7 @@ export class SplatViewer {
   private readonly scale: IUniform<number> = { value: 1 };
   private loopHandle = 0;
   private dirty = true;
+  private frames = 0;
   private disposed = false;
   /** Exact copy: float32 rounding would see a camera change on every frame. */
   private readonly lastMatrix = new Float64Array(16);
@@ -155,6 +156,25 @@ export class SplatViewer {
     this.dirty = true;
   }
 
+  /** Frames drawn so far, the first one included. */
+  get framesDrawn(): number {
+    return this.frames;
+  }
+
+  /** Camera position of the last frame drawn. */
+  get drawnPosition(): [number, number, number] {
+    const m = this.lastMatrix;
+    return [m[12], m[13], m[14]];
+  }
+
+  /**
+   * The last frame shows the current camera in a finished depth order and
+   * nothing asks for another: what is on the canvas is the final picture.
+   */
+  get atRest(): boolean {
+    return !this.dirty && !this.sorting && !this.cameraChanged();
+  }
+
   /** Runs the per-frame updates (controls damping, splat generation and sort). */
   update(): void {
     if (this.controls.enabled) this.controls.update();
@@ -163,6 +183,7 @@ export class SplatViewer {
 
   render(): void {
     this.renderer.render(this.scene, this.camera);
+    this.frames++;
     this.dirty = false;
     this.rememberCamera();
   }
