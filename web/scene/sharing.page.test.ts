@@ -34,18 +34,34 @@ afterAll(async () => {
 });
 beforeEach(() => proxy.setPlan(undefined));
 
+type Flagged = Window & { left?: boolean };
+
+/** Resolves once the page has set `window.left`. */
+async function pageLeft(): Promise<void> {
+  await harness.page.waitForFunction(() => (window as Flagged).left === true, undefined, { polling: 20, timeout: 0 });
+}
+
 describe('shared transfers', () => {
   it('lets one of two callers cancel while the other finishes, then reuses the blob', async () => {
-    proxy.setPlan(sequence([{ stallAt: 300_000, stallMs: 1_500 }]));
+    // The answer holds still halfway until the first caller has left.
+    proxy.setPlan(sequence([{ stallAt: 300_000, stallUntil: pageLeft }]));
     const result = await harness.page.evaluate(async (url) => {
       const { downloadScene } = window.lumora.scene;
       const hashOf = (window as unknown as { hashOf: (blob: Blob) => Promise<string> }).hashOf;
+      (window as Flagged).left = false;
       const leaving = new AbortController();
       const seen: number[] = [];
-      const first = downloadScene(url, { key: 'shared', signal: leaving.signal }).then(() => 'finished', (e: Error) => e.name);
-      const second = downloadScene(url, { key: 'shared', onProgress: (p) => seen.push(p.received) });
-      setTimeout(() => leaving.abort(), 300);
-      const [firstOutcome, blob] = await Promise.all([first, second]);
+      const first = downloadScene(url, { key: 'shared', signal: leaving.signal, timings: { progressMs: 0 } }).then(() => 'finished', (e: Error) => e.name);
+      const second = downloadScene(url, {
+        key: 'shared',
+        onProgress: (p) => {
+          seen.push(p.received);
+          if (p.received > 0) leaving.abort();
+        },
+      });
+      const firstOutcome = await first;
+      (window as Flagged).left = true;
+      const blob = await second;
       const again = await downloadScene(url, { key: 'shared' });
       return { firstOutcome, hash: await hashOf(blob), same: again === blob, reports: seen.length };
     }, `${proxy.url}/file/job/scene.bin`);
@@ -55,15 +71,24 @@ describe('shared transfers', () => {
   });
 
   it('aborts the transfer when its only caller leaves, and restart replaces a running one', async () => {
-    proxy.setPlan(() => ({ stallAt: 100_000, stallMs: 800 }));
+    // The first two answers stall for good; each caller acts once bytes arrived, so its request was made.
+    proxy.setPlan((_request, index) => (index < 2 ? { stallAt: 100_000 } : undefined));
     const outcome = await harness.page.evaluate(async (url) => {
       const { downloadScene } = window.lumora.scene;
+      const receiving = () => {
+        let arrived = () => undefined as void;
+        const bytes = new Promise<void>((resolve) => (arrived = resolve));
+        return { bytes, onProgress: (p: { received: number }) => p.received > 0 && arrived(), timings: { progressMs: 0 } };
+      };
       const leaving = new AbortController();
-      const alone = downloadScene(url, { key: 'solo', signal: leaving.signal }).catch((e: Error) => e.name);
-      setTimeout(() => leaving.abort(), 100);
+      const first = receiving();
+      const alone = downloadScene(url, { key: 'solo', signal: leaving.signal, ...first }).catch((e: Error) => e.name);
+      await first.bytes;
+      leaving.abort();
       const left = await alone;
-      const running = downloadScene(url, { key: 'solo' }).catch((e: Error) => e.message);
-      await new Promise((resolve) => setTimeout(resolve, 100));
+      const second = receiving();
+      const running = downloadScene(url, { key: 'solo', ...second }).catch((e: Error) => e.message);
+      await second.bytes;
       const restarted = await downloadScene(url, { key: 'solo', restart: true });
       return { left, replaced: await running, size: restarted.size };
     }, `${proxy.url}/file/job/scene.bin`);

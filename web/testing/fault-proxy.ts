@@ -19,6 +19,8 @@
  *                              sent: how many arrive before a reset is up to the machine
  *   stallAt, stallMs           stop sending after this many bytes, for stallMs (default: until
  *                              the client gives up, which keeps the test free of timing)
+ *   stallUntil                 instead of stallMs: go on once this resolves (a state the test
+ *                              waits for)
  *   etag                       replace the ETag (weak `W/"…"`, a changed one); null removes it
  *   contentRange               replace Content-Range (also adds one to a 200)
  *   gzip                       gzip the body and send `Content-Encoding: gzip`
@@ -45,6 +47,7 @@ export interface Fault {
   beforeCut?: () => Promise<void>;
   stallAt?: number;
   stallMs?: number;
+  stallUntil?: () => Promise<void>;
   etag?: string | null;
   contentRange?: string;
   gzip?: boolean;
@@ -160,8 +163,9 @@ async function send(res: ServerResponse, answer: { status: number; headers: Outg
   const stallAt = fault?.stallAt ?? Infinity;
   for (let offset = 0; offset < stop || offset === stallAt; ) {
     if (offset === stallAt) {
-      if (fault?.stallMs === undefined) return;
-      await wait(fault.stallMs);
+      if (fault?.stallUntil) await fault.stallUntil();
+      else if (fault?.stallMs !== undefined) await wait(fault.stallMs);
+      else return;
       if (res.destroyed) return;
     }
     const end = Math.min(stop, offset + 65536, offset < stallAt ? stallAt : Infinity);
