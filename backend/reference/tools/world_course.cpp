@@ -36,15 +36,16 @@ float area(const Quad& q) {
 
 std::vector<Part> courtyard() {
   return {
-      {"ground", {floor_quad(-4, 4, -4, 4, 0)}, {96, 128, 80}},
+      // The ground lies mostly on the +x side, so a mirror in x misses most of it.
+      {"ground", {floor_quad(-1, 7, -4, 4, 0)}, {96, 128, 80}},
       {"step",
-       {floor_quad(1, 4, -4, -1, 0.3f), wall_x(1, 4, -1, 0, 0.3f), wall_z(-4, -1, 1, 0, 0.3f)},
+       {floor_quad(4, 7, -4, -1, 0.3f), wall_x(4, 7, -1, 0, 0.3f), wall_z(-4, -1, 4, 0, 0.3f)},
        {150, 150, 140}},
       // Rises 1.5 over a run of 1: |normal.y| ≈ 0.55, too steep to walk up.
       {"ramp",
-       {{{-4, 0, -1}, {-2, 0, -1}, {-2, 1.5f, -2}, {-4, 1.5f, -2}}, floor_quad(-4, -2, -4, -2, 1.5f)},
+       {{{-1, 0, -1}, {1, 0, -1}, {1, 1.5f, -2}, {-1, 1.5f, -2}}, floor_quad(-1, 1, -4, -2, 1.5f)},
        {170, 120, 90}},
-      {"walls", {wall_x(-4, 4, -4, 0, 2.5f), wall_z(-4, 4, -4, 0, 2.5f)}, {200, 190, 160}},
+      {"walls", {wall_x(-1, 7, -4, 0, 2.5f), wall_z(-4, 4, -1, 0, 2.5f)}, {200, 190, 160}},
   };
 }
 
