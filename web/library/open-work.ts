@@ -6,7 +6,7 @@ import { LOCAL_ENGINE_ADDRESS, currentServiceAddress, isOffline, refreshFileUrls
 import { isDevelopmentPage, isLoopbackAddress, sameAddress } from './page-origin';
 import { saveWork } from './save-work';
 import { getWorkAsset, loadStoredScene } from './store';
-import { isSameWork, type CurrentWork, type WorkRecord } from './work-record';
+import { isSameWork, workAddressProblem, type CurrentWork, type WorkRecord } from './work-record';
 
 const OFFLINE_NOT_STORED = '这件作品还没有完整保存到此浏览器，请联网后打开或继续保存。';
 const LOCAL_ENGINE_WORK = '这是本机显卡生成的作品，请在 Windows 客户端里打开。';
@@ -26,11 +26,15 @@ function unreachableReason(address: string): string | null {
   return isEngine ? LOCAL_ENGINE_WORK : DEVELOPMENT_WORK;
 }
 
-/** The viewer file: the work's own, else the full scene's `.splat` twin when the service lists it. */
-function viewerFileFor(work: WorkRecord, fileUrls: Record<string, string> | undefined): string | undefined {
+/**
+ * The viewer file: the work's own, else the full scene's `.splat` twin when
+ * the service's fresh listing names it. Links stored with the work may list
+ * files the service no longer has, so they never count.
+ */
+function viewerFileFor(work: WorkRecord, refreshed: Record<string, string> | undefined): string | undefined {
   if (work.viewer_file) return work.viewer_file;
   const twin = work.ply_file.replace(/\.ply$/, '.splat');
-  return twin !== work.ply_file && fileUrls && twin in fileUrls ? twin : undefined;
+  return twin !== work.ply_file && refreshed && twin in refreshed ? twin : undefined;
 }
 
 function revokeOfflineUrls(work: Partial<CurrentWork> | null | undefined): void {
@@ -72,16 +76,17 @@ export async function openWork(work: WorkRecord): Promise<void> {
   const address = work.backend_url || currentServiceAddress();
   if (!sceneStored) {
     if (!online) throw new Error(OFFLINE_NOT_STORED);
-    const reason = unreachableReason(address);
+    const reason = workAddressProblem({ backend_url: address }) || unreachableReason(address);
     if (reason) throw new Error(reason);
   }
   let record: WorkRecord = { ...work, backend_url: address };
+  let refreshed: Record<string, string> | undefined;
   if (!scene.viewer && !scene.ply && scene.quality === 'full' && work.job_token) {
-    const fileUrls = { ...work.file_urls, ...(await refreshFileUrls(work.job_id, address)) };
+    refreshed = await refreshFileUrls(work.job_id, address);
     if (number !== openNumber) return;
-    record = { ...record, file_urls: fileUrls };
+    record = { ...record, file_urls: { ...work.file_urls, ...refreshed } };
   }
-  if (scene.quality === 'full') record = { ...record, viewer_file: viewerFileFor(record, record.file_urls) };
+  if (scene.quality === 'full') record = { ...record, viewer_file: viewerFileFor(record, refreshed) };
   replaceCurrentWork({
     ...record,
     gallery_id: work.id,
@@ -105,8 +110,13 @@ export async function restoreFullScene(work: WorkRecord): Promise<void> {
   try {
     rememberJobFiles(work.job_id, work.job_token, work.file_urls);
     const address = work.backend_url || currentServiceAddress();
-    const fileUrls = { ...work.file_urls, ...(await refreshFileUrls(work.job_id, address)) };
-    const restored: WorkRecord = { ...work, backend_url: address, file_urls: fileUrls, viewer_file: viewerFileFor(work, fileUrls) };
+    const refreshed = await refreshFileUrls(work.job_id, address);
+    const restored: WorkRecord = {
+      ...work,
+      backend_url: address,
+      file_urls: { ...work.file_urls, ...refreshed },
+      viewer_file: viewerFileFor(work, refreshed),
+    };
     updateCurrentIfSame(work, { ...restored, viewer_quality: 'full', restore_error: undefined });
     void saveWork(restored, { quality: 'full' });
   } catch (e) {
