@@ -2,8 +2,9 @@
 // holds a task, the others only while active (with an entrance).
 import { lazy, Suspense } from 'react';
 import { CreatePage, completeDevelopment } from '../create';
-import { LibraryPage, type CurrentWork } from '../library';
-import { setCurrentWork, setPage, usePageState, type PageId } from '../shared/page-store';
+import { LibraryPage, replaceCurrentWork } from '../library';
+import { setPage, usePageState, type PageId } from '../shared/page-store';
+import { PageErrorBoundary } from './PageErrorBoundary';
 
 const StudioPage = lazy(() => import('../studio/StudioPage').then((m) => ({ default: m.StudioPage })));
 
@@ -22,8 +23,9 @@ function Heading({ title }: { title: string }) {
   );
 }
 
-const onDevelopDone = (answer: Parameters<typeof completeDevelopment>[0]) =>
-  completeDevelopment(answer, { setCurrentWork: (w: CurrentWork) => setCurrentWork(w), setPage });
+/** A developed scene becomes the current work; the replaced work's stored-file links are let go. */
+export const onDevelopDone = (answer: Parameters<typeof completeDevelopment>[0]) =>
+  completeDevelopment(answer, { setCurrentWork: replaceCurrentWork, setPage });
 
 function OnDemandPage({ page }: { page: PageId }) {
   switch (page) {
@@ -44,18 +46,24 @@ export function Pages() {
   return (
     <main className="pages">
       <div className="page" hidden={page !== 'home'}>
-        <Heading title="概览" />
+        <PageErrorBoundary>
+          <Heading title="概览" />
+        </PageErrorBoundary>
       </div>
       {(page === 'create' || createHeld) && (
         <div className="page" hidden={page !== 'create'}>
-          <CreatePage onDevelopDone={onDevelopDone} />
+          <PageErrorBoundary>
+            <CreatePage onDevelopDone={onDevelopDone} />
+          </PageErrorBoundary>
         </div>
       )}
       {onDemand && (
         <div className="page page-enter" key={page}>
-          <Suspense fallback={null}>
-            <OnDemandPage page={page} />
-          </Suspense>
+          <PageErrorBoundary>
+            <Suspense fallback={null}>
+              <OnDemandPage page={page} />
+            </Suspense>
+          </PageErrorBoundary>
         </div>
       )}
     </main>

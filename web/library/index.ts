@@ -15,7 +15,7 @@ export {
 export { saveWork, recordWork, storeWorkAsset, cacheErrorText, type SaveOptions } from './save-work';
 export { saveWorkFile, openWorksFolder } from './works-folder';
 export { cacheStateLabel } from './labels';
-export { openWork, restoreFullScene, onStudioSceneLoaded } from './open-work';
+export { openWork, restoreFullScene, onStudioSceneLoaded, replaceCurrentWork } from './open-work';
 export { LibraryPage } from './LibraryPage';
 export { WorkThumbnail } from './WorkThumbnail';
 export { WorkSaveStatus } from './WorkSaveStatus';
