@@ -4,8 +4,6 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { launchChromium, serviceUrl } from '../testing/browser';
 
-const SLOW = { timeout: 20_000 };
-
 let browser: Browser;
 beforeAll(async () => {
   browser = await launchChromium();
@@ -23,6 +21,15 @@ async function openDesktopFrame(maximized = false): Promise<Page> {
   await page.addInitScript((startMaximized) => {
     const calls: Call[] = [];
     let fullscreen = false;
+    // A switch of full screen can be held by the test until it lets it go.
+    let gate = Promise.resolve();
+    Object.assign(window, {
+      __holdFullscreen() {
+        let open = () => undefined as void;
+        gate = new Promise<void>((resolve) => (open = resolve));
+        Object.assign(window, { __releaseFullscreen: open });
+      },
+    });
     (window as unknown as { __calls: Call[] }).__calls = calls;
     (window as unknown as { __LUMORA_DESKTOP__: object }).__LUMORA_DESKTOP__ = { version: '1.9.13' };
     (window as unknown as { __LUMORA_IPC__: object }).__LUMORA_IPC__ = {
@@ -31,7 +38,7 @@ async function openDesktopFrame(maximized = false): Promise<Page> {
         if (name === 'plugin:window|is_maximized') return startMaximized;
         if (name === 'plugin:window|is_fullscreen') return fullscreen;
         if (name === 'set_fullscreen') {
-          await new Promise((r) => setTimeout(r, 50));
+          await gate;
           fullscreen = (payload as { on: boolean }).on;
           window.dispatchEvent(new Event('resize'));
           return fullscreen;
@@ -52,7 +59,7 @@ const commands = (page: Page) =>
 describe('desktop bridge in the page', () => {
   it('window controls reach the window operations', async () => {
     const page = await openDesktopFrame(true);
-    await expect.poll(() => page.getByRole('button', { name: '还原' }).count(), SLOW).toBe(1);
+    await expect.poll(() => page.getByRole('button', { name: '还原' }).count()).toBe(1);
     for (const name of ['最小化', '还原', '关闭']) await page.getByRole('button', { name }).click();
     expect(await commands(page)).toEqual(['plugin:window|minimize', 'plugin:window|toggle_maximize', 'plugin:window|close']);
     const windowPayloads = await page.evaluate(() =>
@@ -84,16 +91,24 @@ describe('desktop bridge in the page', () => {
     const page = await openDesktopFrame();
     const button = page.getByRole('button', { name: '全屏' });
     expect(await button.getAttribute('title')).toBe('全屏无边框（F11）');
-    await page.keyboard.press('F11');
-    await page.waitForTimeout(200); // the first switch is done but still settling
-    await page.keyboard.press('F11');
-    await expect.poll(() => page.getByRole('button', { name: '退出全屏' }).getAttribute('aria-pressed'), SLOW).toBe('true');
-    await page.waitForTimeout(1000);
     const fullscreenCalls = () =>
       page.evaluate(() => (window as unknown as { __calls: Call[] }).__calls.filter(([n]) => n === 'set_fullscreen').map(([, p]) => p));
+    const stateQueries = () =>
+      page.evaluate(() => (window as unknown as { __calls: Call[] }).__calls.filter(([n]) => n === 'plugin:window|is_fullscreen').length);
+    await page.evaluate(() => (window as unknown as { __holdFullscreen(): void }).__holdFullscreen());
+    const queried = await stateQueries();
+    await page.keyboard.press('F11');
+    // The first switch is under way, held by the host, when the second press comes and looks at the state.
+    await expect.poll(fullscreenCalls).toEqual([{ on: true }]);
+    await page.keyboard.press('F11');
+    await expect.poll(stateQueries).toBeGreaterThanOrEqual(queried + 2);
+    await page.evaluate(() => (window as unknown as { __releaseFullscreen(): void }).__releaseFullscreen());
+    await expect.poll(() => page.getByRole('button', { name: '退出全屏' }).getAttribute('aria-pressed')).toBe('true');
+    // Every switch keeps its veil until it is done.
+    await expect.poll(() => page.locator('.fullscreen-veil').count()).toBe(0);
     expect(await fullscreenCalls()).toEqual([{ on: true }]);
     await page.keyboard.press('Escape');
-    await expect.poll(() => page.getByRole('button', { name: '全屏' }).getAttribute('aria-pressed'), SLOW).toBe('false');
+    await expect.poll(() => page.getByRole('button', { name: '全屏' }).getAttribute('aria-pressed')).toBe('false');
     expect(await fullscreenCalls()).toEqual([{ on: true }, { on: false }]);
     await page.context().close();
   });

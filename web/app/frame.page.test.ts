@@ -3,9 +3,6 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContextOptions, Page } from 'playwright-core';
 import { launchChromium, serviceUrl } from '../testing/browser';
 
-// Software rendering on a busy machine: give polls room.
-const SLOW = { timeout: 20_000 };
-
 let browser: Browser;
 beforeAll(async () => {
   browser = await launchChromium();
@@ -39,7 +36,7 @@ describe('tabs', () => {
     await navTab(page, '作品库').focus();
     await page.keyboard.press('ArrowLeft');
     expect(await currentTab(page)).toBe('修图');
-    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent), SLOW).toBe('修图');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('修图');
     await page.keyboard.press('ArrowRight');
     await page.keyboard.press('ArrowRight');
     expect(await currentTab(page)).toBe('概览'); // wraps around
@@ -89,7 +86,7 @@ describe('layout', () => {
       const dock = await page.locator('.nav-dock').boundingBox();
       expect(Math.round(800 - (dock!.y + dock!.height))).toBe(12);
       await page.locator('.nav-dock').getByRole('button', { name: '工作室' }).click();
-      await expect.poll(() => page.locator('.nav-dock [aria-current="page"]').innerText(), SLOW).toBe('工作室');
+      await expect.poll(() => page.locator('.nav-dock [aria-current="page"]').innerText()).toBe('工作室');
     }
     await page.context().close();
   });
@@ -106,7 +103,7 @@ describe('theme', () => {
     expect(await page.getAttribute('html', 'data-theme')).toBe('dark');
     expect(await themeColors(page)).toEqual([['#000000', null], ['#000000', null]]);
     await page.reload();
-    await expect.poll(() => page.getAttribute('html', 'data-theme'), SLOW).toBe('dark');
+    await expect.poll(() => page.getAttribute('html', 'data-theme')).toBe('dark');
     await page.getByRole('button', { name: '直接进入' }).click();
     await page.getByRole('button', { name: '切换到浅色主题' }).click();
     expect(await themeColors(page)).toEqual([['#ffffff', null], ['#ffffff', null]]);
@@ -116,7 +113,7 @@ describe('theme', () => {
 
   it('an unknown stored theme is ignored', async () => {
     const page = await openFrame({ init: () => localStorage.setItem('nelva-theme-v2', 'sepia'), enter: false });
-    await expect.poll(() => page.getAttribute('html', 'data-theme'), SLOW).toBe('light');
+    await expect.poll(() => page.getAttribute('html', 'data-theme')).toBe('light');
     await page.context().close();
   });
 });
@@ -124,18 +121,26 @@ describe('theme', () => {
 describe('motion', () => {
   it('plays shutter, wipe and press feedback normally', async () => {
     const page = await openFrame({ enter: false });
+    // The shutter lives only while the pages trade places: note the most bands ever shown.
+    await page.evaluate(() => {
+      const w = window as unknown as { shutterBands: number };
+      w.shutterBands = 0;
+      new MutationObserver(() => {
+        w.shutterBands = Math.max(w.shutterBands, document.querySelectorAll('.shutter .shutter-band').length);
+      }).observe(document.body, { childList: true, subtree: true });
+    });
     await page.getByRole('button', { name: '直接进入' }).click();
-    expect(await page.locator('.shutter .shutter-band').count()).toBe(5);
     await page.locator('.showcase-workspace:not([inert])').waitFor();
+    expect(await page.evaluate(() => (window as unknown as { shutterBands: number }).shutterBands)).toBe(5);
     expect(await page.locator('.nelva-root[data-press]').count()).toBe(1);
     const start = page.getByRole('button', { name: '开始创作' });
     const box = await start.boundingBox();
     await page.mouse.move(box!.x + box!.width / 2, box!.y + box!.height / 2);
     await page.mouse.down();
     // a button under 160 px presses to 0.95
-    await expect.poll(() => start.evaluate((el) => getComputedStyle(el).scale), SLOW).toBe('0.95');
+    await expect.poll(() => start.evaluate((el) => getComputedStyle(el).scale)).toBe('0.95');
     await page.mouse.up();
-    await expect.poll(() => start.evaluate((el) => getComputedStyle(el).scale), SLOW).toMatch(/^(none|1)$/);
+    await expect.poll(() => start.evaluate((el) => getComputedStyle(el).scale)).toMatch(/^(none|1)$/);
     await page.context().close();
   });
 
