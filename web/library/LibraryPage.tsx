@@ -1,6 +1,6 @@
 // The 作品库 tab: the user's works as discs or cards, with open, favourite,
 // delete and finish-saving actions and a plain note on where works are kept.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { isDesktopClient } from '../shared/desktop-bridge';
 import { setPage } from '../shared/page-store';
 import { PhotoFactsList } from '../shared/photo-facts';
@@ -97,6 +97,8 @@ export function LibraryPage() {
   const [view, setView] = useState<View>(readView);
   const [error, setError] = useState('');
   const [opening, setOpening] = useState('');
+  // Read by the click handler itself: a second quick click comes before React re-renders.
+  const openRunning = useRef(false);
 
   useEffect(() => {
     if (!isOffline()) import('../studio').then((studio) => studio.preloadStudioViewer(), () => undefined);
@@ -121,7 +123,8 @@ export function LibraryPage() {
   };
 
   const open = async (work: WorkRecord) => {
-    if (opening) return;
+    if (openRunning.current) return;
+    openRunning.current = true;
     setOpening(work.id);
     setError('');
     try {
@@ -129,6 +132,7 @@ export function LibraryPage() {
     } catch (e) {
       setError((e as Error)?.message || '打开失败，请重试。');
     } finally {
+      openRunning.current = false;
       setOpening('');
     }
   };
