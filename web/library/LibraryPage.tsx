@@ -14,7 +14,7 @@ import { forgetCurrentWorkIf, openWork } from './open-work';
 import { deleteWork, getWorkAsset, setFavourite, setWorkPhoto } from './store';
 import { useWorks } from './use-works';
 import { openWorksFolder } from './works-folder';
-import type { WorkRecord } from './work-record';
+import { workAddressProblem, type WorkRecord } from './work-record';
 import './library.css';
 
 type Filter = 'all' | 'recent' | 'fav';
@@ -56,6 +56,9 @@ export function shownWorks(works: WorkRecord[], filter: Filter): WorkRecord[] {
 }
 
 const loadOriginal = (id: string) => getWorkAsset(id, 'original');
+
+/** The disc's status line: what is wrong with a broken work, else its save state. */
+const discStatus = (work: WorkRecord) => workAddressProblem(work) || cacheStateText(work);
 
 function StorageNote() {
   if (!isDesktopClient()) {
@@ -170,7 +173,7 @@ export function LibraryPage() {
           items={shown}
           opening={opening}
           renderThumb={(w) => <WorkThumbnail work={w} />}
-          status={cacheStateText}
+          status={discStatus}
           facts={(w) => <PhotoFactsList work={w} loadOriginal={loadOriginal} savePhoto={setWorkPhoto} />}
           onOpen={(w) => void open(w)}
           onToggleFav={(w) => void toggleFav(w)}

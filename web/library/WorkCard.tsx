@@ -2,7 +2,7 @@
 import { saveWork } from './save-work';
 import { WorkThumbnail } from './WorkThumbnail';
 import { cacheStateText } from './labels';
-import type { WorkRecord } from './work-record';
+import { workAddressProblem, type WorkRecord } from './work-record';
 
 interface Props {
   work: WorkRecord;
@@ -14,6 +14,7 @@ interface Props {
 
 export function WorkCard({ work, opening, onOpen, onToggleFav, onDelete }: Props) {
   const unfinished = work.cacheState === 'remote' || work.cacheState === 'partial';
+  const problem = workAddressProblem(work);
   return (
     <article className="work-card" data-work-id={work.id}>
       <button type="button" className="work-card__picture" aria-label={'打开' + work.title} disabled={!!opening} onClick={() => onOpen(work)}>
@@ -34,6 +35,11 @@ export function WorkCard({ work, opening, onOpen, onToggleFav, onDelete }: Props
       </p>
       <p className={work.cacheState === 'local' ? 'work-card__state is-local' : 'work-card__state'}>{cacheStateText(work)}</p>
       {work.cacheError && <p className="work-card__error">{work.cacheError}</p>}
+      {problem && (
+        <p className="work-card__error" role="alert">
+          {problem}
+        </p>
+      )}
       <div className="work-card__actions">
         <button type="button" className="library-button library-button--primary" disabled={!!opening} onClick={() => onOpen(work)}>
           {opening === work.id ? '正在打开…' : '打开'}

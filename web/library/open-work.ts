@@ -6,7 +6,7 @@ import { LOCAL_ENGINE_ADDRESS, currentServiceAddress, isOffline, refreshFileUrls
 import { isDevelopmentPage, isLoopbackAddress, sameAddress } from './page-origin';
 import { saveWork } from './save-work';
 import { getWorkAsset, loadStoredScene } from './store';
-import { isSameWork, type CurrentWork, type WorkRecord } from './work-record';
+import { isSameWork, workAddressProblem, type CurrentWork, type WorkRecord } from './work-record';
 
 const OFFLINE_NOT_STORED = '这件作品还没有完整保存到此浏览器，请联网后打开或继续保存。';
 const LOCAL_ENGINE_WORK = '这是本机显卡生成的作品，请在 Windows 客户端里打开。';
@@ -76,7 +76,7 @@ export async function openWork(work: WorkRecord): Promise<void> {
   const address = work.backend_url || currentServiceAddress();
   if (!sceneStored) {
     if (!online) throw new Error(OFFLINE_NOT_STORED);
-    const reason = unreachableReason(address);
+    const reason = workAddressProblem({ backend_url: address }) || unreachableReason(address);
     if (reason) throw new Error(reason);
   }
   let record: WorkRecord = { ...work, backend_url: address };

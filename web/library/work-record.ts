@@ -77,6 +77,22 @@ export function assetId(id: string, kind: AssetKind): string {
   return `${id}:${kind}`;
 }
 
+/** Why a work's service address cannot be used from this page; empty when it can. */
+export function workAddressProblem(work: { backend_url?: string }): string {
+  try {
+    // building a link checks the address by the service client's own rules
+    fileUrl('', ORIGINAL_FILE, work.backend_url ?? '');
+    return '';
+  } catch (e) {
+    return `这件作品记录的服务地址无法使用：${(e as Error)?.message ?? ''}`;
+  }
+}
+
+/** The photo's download link, or none for an address that cannot be used. */
+function originalUrlOf(jobId: string, address: string): string {
+  return workAddressProblem({ backend_url: address }) ? '' : fileUrl(jobId, ORIGINAL_FILE, address);
+}
+
 /** The address a work belongs to; old records only kept it inside `thumb`. */
 function addressOf(raw: Loose): string {
   const own = str(raw.backend_url);
@@ -112,7 +128,7 @@ export function normalizeWork(input: object): WorkRecord {
     createdAt,
     meta: str(raw.meta) ?? '',
     fav: raw.fav === true,
-    thumb: str(raw.thumb) ?? fileUrl(job_id, ORIGINAL_FILE, backend_url),
+    thumb: str(raw.thumb) ?? originalUrlOf(job_id, backend_url),
     cacheState: state && CACHE_STATES.includes(state) ? (state as CacheState) : 'remote',
     originalReady: false,
     thumbnailReady: false,

@@ -6,6 +6,7 @@ import {
   restoreFullScene,
   WorkSaveStatus,
   ORIGINAL_FILE,
+  workAddressProblem,
   type CurrentWork,
 } from '../library';
 import { fetchJobFile, fileUrl } from '../service';
@@ -77,6 +78,7 @@ export function StudioPage() {
   }
 
   const source = sceneSourceOf(work, fileUrl);
+  const addressProblem = workAddressProblem(work);
   const repairRound = (work as { repair_round?: number }).repair_round ?? 0;
   const onAssetLoaded = (bytes: Uint8Array) => {
     if (!source.sceneUrl.startsWith('blob:')) void onStudioSceneLoaded(work, new Blob([bytes as BlobPart])).catch(() => undefined);
@@ -92,6 +94,11 @@ export function StudioPage() {
           </button>
         )}
         {work.restore_error && <p className="studio-page-error">{work.restore_error}</p>}
+        {addressProblem && (
+          <p className="studio-page-error" role="alert">
+            {addressProblem}
+          </p>
+        )}
         <WorkSaveStatus workId={work.gallery_id} />
         {source.offline && <p>正在查看此浏览器保存的场景。</p>}
       </div>

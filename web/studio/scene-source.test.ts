@@ -19,6 +19,14 @@ describe('scene source', () => {
     expect([s.sceneUrl, s.format]).toEqual([sceneUrl, format]);
   });
 
+  it('links nothing for a record whose address cannot be used, instead of failing', () => {
+    const refusing = () => {
+      throw new Error('后端地址只支持 HTTP / HTTPS，不能包含密钥、查询参数或片段。');
+    };
+    expect(sceneSourceOf({ ...base, mp4_file: 'v.mp4' }, refusing)).toMatchObject({ sceneUrl: '', plyLink: '', videoUrl: '' });
+    expect(sceneSourceOf({ ...base, offline_viewer_url: 'blob:v' }, refusing)).toMatchObject({ sceneUrl: 'blob:v', format: 'splat' });
+  });
+
   it('links the PLY and the video, preferring stored copies', () => {
     expect(sceneSourceOf(base, fileUrl)).toMatchObject({ plyLink: 'http://s/file/j/scene.ply', videoUrl: null, offline: false });
     expect(sceneSourceOf({ ...base, mp4_file: 'v.mp4' }, fileUrl).videoUrl).toBe('http://s/file/j/v.mp4');

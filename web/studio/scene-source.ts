@@ -21,7 +21,14 @@ type SourceFields = Pick<
 >;
 
 export function sceneSourceOf(work: SourceFields, fileUrl: FileUrlOf): SceneSource {
-  const url = (name: string | null | undefined) => (name ? fileUrl(work.job_id, name, work.backend_url) : '');
+  // a record with an unusable address links nothing; the page says what is wrong
+  const url = (name: string | null | undefined) => {
+    try {
+      return name ? fileUrl(work.job_id, name, work.backend_url) : '';
+    } catch {
+      return '';
+    }
+  };
   const lightweight = work.viewer_quality === 'mobile';
   const sceneUrl = lightweight
     ? (work.offline_mobile_url ?? '')
