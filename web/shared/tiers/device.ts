@@ -52,6 +52,15 @@ export function isIntegratedRenderer(renderer: string, mobile: boolean): boolean
   return s !== '' && !isDiscreteRenderer(s) && INTEGRATED.test(s);
 }
 
+/** A renderer that draws on the CPU (SwiftShader, llvmpipe, the basic render driver). */
+export function isSoftwareRenderer(renderer: string): boolean {
+  return SOFTWARE_OR_BASIC.test(renderer.toLowerCase());
+}
+
+export function isSoftwareGpu(): boolean {
+  return isSoftwareRenderer(gpuRendererString());
+}
+
 export function isDiscreteGpu(): boolean {
   return isDiscreteRenderer(gpuRendererString());
 }

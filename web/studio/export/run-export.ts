@@ -133,6 +133,7 @@ export class ExportRun {
     this.cb.onError('');
     this.cb.onStatus(STATUS_PREPARING);
     viewer.stop();
+    viewer.drawAll();
     viewer.controls.enabled = false;
     await macrotask();
     this.checkLive(viewer);

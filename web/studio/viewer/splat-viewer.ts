@@ -5,6 +5,7 @@ import { PerspectiveCamera, Scene, Vector3, type IUniform, type ShaderMaterial, 
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
 import { SparkRenderer, SplatFileType, SplatMesh } from '@sparkjsdev/spark';
 import { FOCUS_DISTANCE } from '../moves/pose';
+import { thinnedMesh, type SplatSubset } from './splat-subset';
 
 export type SceneFormat = 'ply' | 'splat';
 export type Quaternion4 = readonly [number, number, number, number];
@@ -58,6 +59,10 @@ export class SplatViewer {
   private readonly spark: SparkRenderer;
   private mesh: SplatMesh | null = null;
   private readonly scale: IUniform<number> = { value: 1 };
+  private splatScale = 1;
+  private subset: SplatSubset | null = null;
+  private subsetBudget = 0;
+  private subsetShown = false;
   private loopHandle = 0;
   private dirty = true;
   private frames = 0;
@@ -120,9 +125,57 @@ export class SplatViewer {
 
   /** Multiplies every splat's scale when drawn. */
   setSplatScale(f: number): void {
-    if (this.scale.value === f) return;
-    this.scale.value = f;
+    this.splatScale = f;
+    this.updateScale();
+  }
+
+  private updateScale(): void {
+    const value = this.splatScale * (this.subsetShown && this.subset ? this.subset.growth : 1);
+    if (this.scale.value === value) return;
+    this.scale.value = value;
     this.requestRedraw();
+  }
+
+  /**
+   * Draws about `budget` splats instead of the whole scene until `drawAll`.
+   * The thinned copy is made on first use (and again for a new budget); the
+   * whole scene stays on screen until the copy is on the GPU.
+   */
+  drawSubset(budget: number): void {
+    const mesh = this.mesh;
+    if (!mesh || this.disposed) return;
+    if (budget !== this.subsetBudget) this.replaceSubset(mesh, budget);
+    const subset = this.subset;
+    if (!subset || this.subsetShown || !subset.mesh.isInitialized) return;
+    this.subsetShown = true;
+    subset.mesh.visible = true;
+    mesh.visible = false;
+    this.updateScale();
+    this.requestRedraw();
+  }
+
+  /** Back to every splat of the scene. */
+  drawAll(): void {
+    if (!this.subsetShown || !this.mesh) return;
+    this.subsetShown = false;
+    if (this.subset) this.subset.mesh.visible = false;
+    this.mesh.visible = true;
+    this.updateScale();
+    this.requestRedraw();
+  }
+
+  /** Splats drawn now: the whole scene or the thinned copy. */
+  get drawnSplats(): number {
+    return this.subsetShown && this.subset ? this.subset.count : this.splatCount;
+  }
+
+  private replaceSubset(mesh: SplatMesh, budget: number): void {
+    this.drawAll();
+    this.subset?.mesh.dispose();
+    if (this.subset) this.scene.remove(this.subset.mesh);
+    this.subsetBudget = budget;
+    this.subset = thinnedMesh(mesh, budget);
+    if (this.subset) this.scene.add(this.subset.mesh);
   }
 
   /** Whether a depth sort is queued or running. */
@@ -168,11 +221,12 @@ export class SplatViewer {
   }
 
   /**
-   * The last frame shows the current camera in a finished depth order and
-   * nothing asks for another: what is on the canvas is the final picture.
+   * The last frame shows the current camera with every splat in a finished
+   * depth order and nothing asks for another: what is on the canvas is the
+   * final picture.
    */
   get atRest(): boolean {
-    return !this.dirty && !this.sorting && !this.cameraChanged();
+    return !this.dirty && !this.sorting && !this.cameraChanged() && !this.subsetShown;
   }
 
   /** Runs the per-frame updates (controls damping, splat generation and sort). */
@@ -236,6 +290,7 @@ export class SplatViewer {
     this.disposed = true;
     this.stop();
     this.controls.dispose();
+    this.subset?.mesh.dispose();
     this.mesh?.dispose();
     this.spark.dispose();
   }

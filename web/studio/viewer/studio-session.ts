@@ -5,7 +5,7 @@
 import { Vector3, WebGLRenderer } from 'three';
 import type { DownloadProgress } from '../../scene/types';
 import {
-  cssZoomOf, gpuRendererString, IMMERSIVE_EVENT, isImmersive, isUltraOnIntegrated, ProfileGovernor,
+  cssZoomOf, gpuRendererString, IMMERSIVE_EVENT, isImmersive, isSoftwareGpu, isUltraOnIntegrated, ProfileGovernor,
   RENDER_CHOICE_EVENT, renderChoice, renderProfile, type RenderProfile, type RenderTier,
 } from '../../shared/tiers';
 import {
@@ -15,6 +15,7 @@ import {
 import { lookFilter, type LookSettings } from '../look/look';
 import { acceptsFlyKey, flyStep, heldDirection } from './fly-keys';
 import { ParseLimit } from './parse-limit';
+import { RenderBudget } from './render-budget';
 import { SplatViewer, type SceneFormat } from './splat-viewer';
 
 export const MESSAGE_PARSE_TIMEOUT = '文件已下载，但场景解析超时。请关闭其他占用内存的页面后重试。';
@@ -80,6 +81,8 @@ export class StudioSession {
   private cancelled = false;
   /** The render profile in force and the governor bounded by it. */
   private quality: ProfileGovernor | null = null;
+  /** Splats drawn while the camera moves. */
+  private budget: RenderBudget | null = null;
   private idleSupersampling = false;
   private loopHandle = 0;
   private previousStamp: number | undefined;
@@ -198,6 +201,7 @@ export class StudioSession {
     this.setupProfile();
     const renderer = (this.renderer = this.createRenderer());
     const viewer = (this.viewer = new SplatViewer({ host, renderer }));
+    this.budget = new RenderBudget(viewer, isSoftwareGpu());
     this.observeResize();
     performance.mark('studio:renderer');
     const limit = (this.parseLimit = new ParseLimit(this.input.parseLimitMs ?? PARSE_LIMIT_MS, MESSAGE_PARSE_TIMEOUT));
@@ -448,6 +452,7 @@ export class StudioSession {
         this.settleFree(now);
         return;
     }
+    this.budget?.moving(now);
     viewer.requestRedraw();
     this.setIdleSupersampling(false);
   }
@@ -460,8 +465,13 @@ export class StudioSession {
       this.lastCameraChange = now;
       this.setIdleSupersampling(false);
     }
-    if (now - this.lastCameraChange < SETTLE_MS) viewer.requestRedraw();
-    else if (!this.idleSupersampling && this.quality && isUltraOnIntegrated(this.quality.profile)) this.setIdleSupersampling(true);
+    if (now - this.lastCameraChange < SETTLE_MS) {
+      this.budget?.moving(now);
+      viewer.requestRedraw();
+      return;
+    }
+    this.budget?.rest();
+    if (!this.idleSupersampling && this.quality && isUltraOnIntegrated(this.quality.profile)) this.setIdleSupersampling(true);
   }
 
   private fly(dt: number): void {

@@ -1,0 +1,98 @@
+import { describe, expect, it } from 'vitest';
+import { FAR_BEYOND_MS, MIN_MOVING_SPLATS, MOVING_SPLATS, MOVING_TARGET_MS, RenderBudget, type SubsetDrawer } from './render-budget';
+import { subsetIndexes } from './splat-subset';
+
+/** A viewer of `count` splats whose thinned copy appears as soon as it is asked for. */
+function drawer(count: number) {
+  const d = {
+    splatCount: count,
+    shown: null as number | null,
+    get drawnSplats() {
+      return d.shown === null ? count : Math.min(d.shown, count);
+    },
+    drawSubset(budget: number) {
+      d.shown = budget;
+    },
+    drawAll() {
+      d.shown = null;
+    },
+  };
+  return d satisfies SubsetDrawer;
+}
+
+/** Feeds moving frames `gapMs` apart. */
+function move(budget: RenderBudget, frames: number, gapMs: number, from = 0): number {
+  let now = from;
+  for (let i = 0; i < frames; i++) budget.moving((now += gapMs));
+  return now;
+}
+
+describe('render budget', () => {
+  it.each([
+    { name: 'a software renderer thins at once', software: true, gapMs: 16, moving: MOVING_SPLATS },
+    { name: 'a fast hardware renderer draws every splat', software: false, gapMs: 16, moving: null },
+    { name: 'a hardware renderer thins once moving frames are far beyond budget', software: false, gapMs: FAR_BEYOND_MS + 50, moving: MOVING_SPLATS },
+    { name: 'frames of one slow moment do not count', software: false, gapMs: FAR_BEYOND_MS - 1, moving: null },
+  ])('$name', ({ software, gapMs, moving }) => {
+    const d = drawer(800_000);
+    const budget = new RenderBudget(d, software);
+    move(budget, 5, gapMs);
+    expect(budget.movingSplats).toBe(moving);
+    expect(d.shown).toBe(moving === null ? null : moving);
+  });
+
+  it('halves the thinned copy while moving frames miss five a second, down to a floor', () => {
+    const d = drawer(800_000);
+    const budget = new RenderBudget(d, true);
+    let now = move(budget, 4, MOVING_TARGET_MS + 1);
+    expect(budget.movingSplats).toBe(MOVING_SPLATS / 2);
+    now = move(budget, 40, MOVING_TARGET_MS + 1, now);
+    expect(budget.movingSplats).toBe(MIN_MOVING_SPLATS);
+    move(budget, 10, 50, now);
+    expect(budget.movingSplats).toBe(MIN_MOVING_SPLATS);
+  });
+
+  it('keeps its size while the whole scene is still on screen', () => {
+    const d = drawer(800_000);
+    d.drawSubset = () => undefined; // the copy is still being made
+    const budget = new RenderBudget(d, true);
+    move(budget, 10, 5000);
+    expect(budget.movingSplats).toBe(MOVING_SPLATS);
+  });
+
+  it('draws every splat again when the camera rests, and gaps across a rest do not count', () => {
+    const d = drawer(800_000);
+    const budget = new RenderBudget(d, true);
+    move(budget, 2, 16);
+    budget.rest();
+    expect(d.shown).toBeNull();
+    budget.moving(60_000);
+    budget.moving(60_016);
+    expect(budget.movingSplats).toBe(MOVING_SPLATS);
+  });
+});
+
+describe('subset indexes', () => {
+  it('keeps about the budget, spread over the whole scene, none twice', () => {
+    const total = 786_432;
+    const picked = subsetIndexes(total, 60_000)!;
+    expect(Math.abs(picked.length - 60_000)).toBeLessThan(600);
+    expect(new Set(picked).size).toBe(picked.length);
+    // Every tenth of the scene holds its share; no column pattern of a 1024-wide grid.
+    const tenths = new Array(10).fill(0);
+    const columns = new Set<number>();
+    for (const i of picked) {
+      tenths[Math.floor((i / total) * 10)]++;
+      columns.add(i % 1024);
+    }
+    for (const n of tenths) expect(Math.abs(n - picked.length / 10)).toBeLessThan(picked.length / 50);
+    expect(columns.size).toBe(1024);
+  });
+
+  it.each([
+    [1000, 1000],
+    [1000, 5000],
+  ])('keeps everything when %i splats fit a budget of %i', (total, budget) => {
+    expect(subsetIndexes(total, budget)).toBeNull();
+  });
+});
