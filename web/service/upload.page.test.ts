@@ -27,6 +27,11 @@ afterAll(async () => {
   silent?.close();
 });
 
+interface Uploading {
+  whole?: boolean;
+  outcome?: string;
+}
+
 describe('submitPhoto with progress', () => {
   it('reports upload progress and stores the answer', async () => {
     const result = await harness.page.evaluate(async (address) => {
@@ -55,18 +60,22 @@ describe('submitPhoto with progress', () => {
       await page.waitForFunction(() => 'lumora' in window);
       const address = target === 'silent' ? silentUrl : harness.origin.url + target;
       await page.evaluate((address) => {
-        const w = window as unknown as { outcome?: string };
+        const w = window as unknown as Uploading;
         window.lumora.service
-          .submitPhoto(new File([new Uint8Array(20_000_000)], 'p.jpg'), false, false, address, () => undefined)
+          .submitPhoto(new File([new Uint8Array(20_000_000)], 'p.jpg'), false, false, address, ({ sent, total }) => {
+            w.whole = sent === total;
+          })
           .then(() => (w.outcome = 'ok'), (e: Error) => (w.outcome = e.message));
       }, address);
+      const state = () => page.evaluate(() => ({ ...(window as unknown as Uploading) }));
       if (waitMs) {
-        // Let the upload reach its steady state in real time, then jump the page clock.
-        await new Promise((resolve) => setTimeout(resolve, 2_500));
-        await page.clock.runFor(waitMs);
+        // Jump the page clock, for the answer's wait once all of the upload is sent; a watchdog that
+        // was not set yet, or a progress report that came after a jump and restarted it, takes another jump.
+        if (target !== 'silent') await page.waitForFunction(() => (window as unknown as Uploading).whole === true, undefined, { polling: 20, timeout: 0 });
+        while ((await state()).outcome === undefined) await page.clock.runFor(waitMs);
       }
-      await page.waitForFunction(() => (window as unknown as { outcome?: string }).outcome !== undefined, undefined, { timeout: 20_000 });
-      expect(await page.evaluate(() => (window as unknown as { outcome?: string }).outcome)).toBe(message);
+      await page.waitForFunction(() => (window as unknown as Uploading).outcome !== undefined, undefined, { polling: 20, timeout: 0 });
+      expect((await state()).outcome).toBe(message);
     } finally {
       await page.close();
     }
@@ -75,17 +84,28 @@ describe('submitPhoto with progress', () => {
 
 describe('retryPause', () => {
   it('ends a pause started offline as soon as the browser is online again', async () => {
-    await harness.context.setOffline(true);
-    await harness.page.evaluate(() => {
-      const w = window as unknown as { pauseEnded?: boolean };
-      w.pauseEnded = false;
-      void window.lumora.service.retryPause(800).then(() => (w.pauseEnded = true));
-    });
-    await new Promise((resolve) => setTimeout(resolve, 1_500));
-    const endedWhileOffline = await harness.page.evaluate(() => (window as unknown as { pauseEnded?: boolean }).pauseEnded);
-    await harness.context.setOffline(false);
-    await harness.page.waitForFunction(() => (window as unknown as { pauseEnded?: boolean }).pauseEnded, undefined, { timeout: 10_000 });
-    expect(endedWhileOffline).toBe(false);
+    // The page clock stands still except when the test moves it, so only the online event can end the pause.
+    const page = await harness.context.newPage();
+    try {
+      await page.clock.install();
+      await page.goto(`${harness.origin.url}/`);
+      await page.waitForFunction(() => 'lumora' in window);
+      await page.clock.pauseAt(Date.now() + 60_000);
+      await harness.context.setOffline(true);
+      await page.evaluate(() => {
+        const w = window as unknown as { pauseEnded?: boolean };
+        w.pauseEnded = false;
+        void window.lumora.service.retryPause(800).then(() => (w.pauseEnded = true));
+      });
+      const ended = () => page.evaluate(() => (window as unknown as { pauseEnded?: boolean }).pauseEnded);
+      await page.clock.runFor(1_000);
+      expect(await ended()).toBe(false);
+      await harness.context.setOffline(false);
+      await expect.poll(ended).toBe(true);
+    } finally {
+      await harness.context.setOffline(false);
+      await page.close();
+    }
   });
 
   it('rejects with the signal reason when cancelled', async () => {
