@@ -8,7 +8,12 @@ import { startServiceTestServer, type ServiceTestServer } from '../testing/servi
 import { patternBytes } from './test-fixtures';
 
 const MiB = 1024 * 1024;
-const FILES = { small: patternBytes(3_000_000, 1), large: patternBytes(9 * MiB, 2), medium: patternBytes(1_500_000, 3) };
+const FILES = {
+  small: patternBytes(3_000_000, 1),
+  large: patternBytes(9 * MiB, 2),
+  medium: patternBytes(1_500_000, 3),
+  huge: patternBytes(17 * MiB, 4), // big enough for the browser to keep its tail
+};
 const sha = (bytes: Uint8Array) => createHash('sha256').update(bytes).digest('hex');
 
 let harness: HarnessPage;
@@ -29,9 +34,9 @@ type Received = Window & { received?: number };
  * Runs one download in the page; `renewable` adds a refreshUrl that appends ?v=n.
  * The page keeps the byte count of its last progress report in `window.received`.
  */
-function download(url: string, options: { renewable?: boolean; fast?: boolean } = {}): Promise<Outcome> {
+function download(url: string, options: { renewable?: boolean; fast?: boolean; stallMs?: number } = {}): Promise<Outcome> {
   return harness.page.evaluate(
-    async ({ url, renewable, fast }) => {
+    async ({ url, renewable, fast, stallMs }) => {
       let renewals = 0;
       const { downloadScene } = window.lumora.scene;
       const page = window as Received;
@@ -40,7 +45,7 @@ function download(url: string, options: { renewable?: boolean; fast?: boolean } 
         const blob = await downloadScene(url, {
           key: `${url}#${Math.random()}`,
           refreshUrl: renewable ? async () => `${url}?v=${++renewals}` : undefined,
-          timings: fast ? { attemptRetryMs: 10, rangeRetryMs: 10, stallMs: 3_000, progressMs: 0 } : undefined,
+          timings: fast ? { attemptRetryMs: 10, rangeRetryMs: 10, stallMs, progressMs: 0 } : undefined,
           onProgress: ({ received }) => {
             page.received = received;
           },
@@ -53,7 +58,7 @@ function download(url: string, options: { renewable?: boolean; fast?: boolean } 
         return { error: { name, message }, renewals };
       }
     },
-    { url, renewable: options.renewable ?? false, fast: options.fast ?? true },
+    { url, renewable: options.renewable ?? false, fast: options.fast ?? true, stallMs: options.stallMs ?? 3_000 },
   );
 }
 
@@ -77,6 +82,7 @@ beforeAll(async () => {
   upstream.addFile('/file/job/small.bin', FILES.small);
   upstream.addFile('/file/job/large.bin', FILES.large);
   upstream.addFile('/file/job/medium.bin', FILES.medium);
+  upstream.addFile('/file/job/huge.bin', FILES.huge);
   secure = await startFaultProxy({ upstream: upstream.url, https: true });
   plain = await startFaultProxy({ upstream: upstream.url });
   harness = await openHarnessPage();
@@ -210,5 +216,65 @@ describe('resumable path', () => {
     plain.setPlan(() => fault);
     const outcome = await download(url());
     expect(outcome.error?.message).toBe(message);
+  });
+});
+
+describe('a big body whose tail the browser keeps', () => {
+  const url = () => `${plain.url}/file/job/huge.bin`;
+  const length = FILES.huge.length;
+  /** The offset a ranged request asks from. */
+  const offsetOf = (range: string | undefined) => Number(/^bytes=(\d+)-$/.exec(range ?? '')?.[1]);
+  const heldAt = () => offsetOf(plain.log[1]?.range);
+  // a proxied 17 MiB answer can take seconds to start on a busy machine
+  const stallMs = 10_000;
+
+  it.each<[string, ((held: number) => Fault) | undefined, (held: number) => Array<string | undefined>]>([
+    ['reads the first part in the page and asks for the rest once', undefined, (held) => [undefined, `bytes=${held}-`]],
+    // the held bytes are lost with the connection; what the page holds is not
+    ['resumes through the page after the kept tail breaks', (held) => drop(MiB, held), (held) => [undefined, `bytes=${held}-`, `bytes=${held}-`]],
+    ['resumes through the page after the kept tail stalls', () => ({ stallAt: MiB }), (held) => [undefined, `bytes=${held}-`, `bytes=${held}-`]],
+    ['keeps a short tail and resumes after it', () => ({ shortBy: 1000 }), (held) => [undefined, `bytes=${held}-`, `bytes=${length - 1000}-`]],
+    ['starts again at 0 when the tail has another ETag', () => ({ etag: '"changed"' }), (held) => [undefined, `bytes=${held}-`, undefined]],
+    ['starts again at 0 when the tail runs past its range', () => ({ longBy: 10 }), (held) => [undefined, `bytes=${held}-`, undefined]],
+    ['takes a whole answer to the tail request as the file', () => ({ ignoreRange: true }), (held) => [undefined, `bytes=${held}-`]],
+  ])('%s', async (_name, fault, ranges) => {
+    plain.setPlan((request, index) => (index === 1 && fault ? fault(offsetOf(request.range)) : undefined));
+    const outcome = await download(url(), { stallMs });
+    expect(outcome).toMatchObject({ hash: sha(FILES.huge), size: length });
+    expect(heldAt()).toBeGreaterThanOrEqual(2 * MiB);
+    expect(plain.log.map((r) => r.range)).toEqual(ranges(heldAt()));
+  });
+
+  it('renews an expired link met by the tail request and goes on from the bytes held', async () => {
+    plain.setPlan((_request, index) => (index === 1 ? { status: 403 } : undefined));
+    const outcome = await download(url(), { renewable: true, stallMs });
+    expect(outcome).toMatchObject({ hash: sha(FILES.huge), renewals: 1 });
+    expect(plain.log.map((r) => [r.path.includes('?v=1'), offsetOf(r.range)])).toEqual([
+      [false, NaN],
+      [false, heldAt()],
+      [true, heldAt()],
+    ]);
+  });
+
+  it('cancels the tail request with the caller', async () => {
+    plain.setPlan((_request, index) => (index === 1 ? { stallAt: MiB } : undefined));
+    const name = await harness.page.evaluate(async (url) => {
+      const leaving = new AbortController();
+      return window.lumora.scene
+        .downloadScene(url, {
+          key: `${url}#cancel`,
+          signal: leaving.signal,
+          timings: { progressMs: 0 },
+          onProgress: ({ received }) => {
+            if (received > 2.5 * 1024 * 1024) leaving.abort();
+          },
+        })
+        .then(
+          () => 'finished',
+          (error: Error) => error.name,
+        );
+    }, url());
+    expect(name).toBe('AbortError');
+    expect(plain.log).toHaveLength(2);
   });
 });

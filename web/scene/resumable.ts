@@ -1,9 +1,11 @@
 // Resumable path: up to three attempts of one streaming request each, resuming
 // with `Range` when the first answer had a strong entity tag and no encoding.
+// The long tail of a big resumable body is left to the browser to keep.
 import { ServiceError } from '../service/errors';
 import { isTemporaryStatus } from '../service/request';
 import { combineSignals, sleep } from '../service/signals';
 import { hasContainerMagic, unpackSceneContainer, warmSceneDecoder } from './container';
+import { fetchHeldBlob } from './held-request';
 import {
   MESSAGE_RENEWAL_FAILED,
   TransferFailure,
@@ -13,6 +15,7 @@ import {
   mainContentType,
   readChunks,
   requestHeaders,
+  type ResponseHead,
   type TransferContext,
 } from './transfer-support';
 import { CONTAINER_TYPE } from './types';
@@ -20,6 +23,17 @@ import { CONTAINER_TYPE } from './types';
 const ATTEMPTS = 3;
 const STRONG_ETAG = /^"[^"\r\n]*"$/;
 const CONTENT_RANGE = /^bytes (\d+)-(\d+)\/(\d+)$/;
+const MiB = 1024 * 1024;
+/**
+ * A resumable body longer than this is read in the page only for its first
+ * part; the rest is asked for with `Range` like a resume and kept by the
+ * browser, which spares the page carrying every byte (about twice as fast for
+ * big scenes). Smaller bodies come through the page throughout: a held request
+ * that breaks loses what it had received.
+ */
+const HELD_ABOVE_BYTES = 16 * MiB;
+const PAGE_PART_BYTES = 2 * MiB;
+const MESSAGE_TOO_LONG = '场景文件超过声明长度，正在重新下载。';
 
 const retryable = (message: string) => new TransferFailure(message, true);
 const restart = (message: string) => new TransferFailure(message, true, true);
@@ -27,12 +41,14 @@ const final = (message: string) => new TransferFailure(message, false);
 
 /** What survives between attempts. */
 class Received {
-  chunks: Uint8Array[] = [];
+  chunks: Array<Uint8Array | Blob> = [];
   count = 0;
   total: number | undefined;
   type = '';
   etag: string | null = null;
   resumable = false;
+  /** Cleared once a held request failed: a link that breaks again at the same place still makes headway through the page. */
+  browserMayKeep = true;
 
   clear(): void {
     this.chunks = [];
@@ -55,7 +71,7 @@ function safeLength(text: string | null): number | undefined | null {
 }
 
 /** Checks an answer's head and returns the byte offset the body must end at (if known). */
-function acceptHead(response: Response, state: Received, offset: number): number | undefined {
+function acceptHead(response: ResponseHead, state: Received, offset: number): number | undefined {
   const { status } = response;
   if (isTemporaryStatus(status)) throw retryable(`作品下载暂时中断（${status}），请重试。`);
   if (status === 416 && offset > 0) throw restart('场景续传范围已变化，正在重新下载。');
@@ -103,45 +119,118 @@ function classify(error: unknown, watchdog: Watchdog): TransferFailure | unknown
   return error;
 }
 
+/** What the requests of one attempt share. */
+interface Attempt {
+  ctx: TransferContext;
+  state: Received;
+  number: number;
+  watchdog: Watchdog;
+  signal: AbortSignal;
+}
+
+const progressOf = (state: Received, attempt: number, received = state.count) => ({
+  received,
+  total: state.total ?? 0,
+  retry: attempt,
+  lossless: state.type === CONTAINER_TYPE,
+});
+
+const mayRenew = (status: number, attempt: Attempt) => status === 403 && attempt.ctx.link.canRenew && attempt.number < ATTEMPTS - 1;
+
+async function renew(ctx: TransferContext, seenVersion: number): Promise<'renewed'> {
+  await ctx.link.renew(seenVersion).catch(() => {
+    throw final(MESSAGE_RENEWAL_FAILED);
+  });
+  return 'renewed';
+}
+
 /** One attempt: request, checks, body; returns the finished blob (unpacked when a container). */
-async function runAttempt(ctx: TransferContext, state: Received, attempt: number): Promise<Blob | 'renewed'> {
-  const lossless = () => state.type === CONTAINER_TYPE;
-  ctx.report.report({ received: state.count, total: state.total ?? 0, retry: attempt, lossless: lossless() }, true);
+async function runAttempt(ctx: TransferContext, state: Received, number: number): Promise<Blob | 'renewed'> {
+  ctx.report.report(progressOf(state, number), true);
   const watchdog = new Watchdog(ctx.timings.stallMs);
   const joined = combineSignals([ctx.signal, watchdog.signal]);
-  const offset = state.count;
+  const attempt: Attempt = { ctx, state, number, watchdog, signal: joined.signal };
   try {
-    const seen = ctx.link.version;
-    const url = ctx.link.url;
-    const response = await fetch(url, {
-      headers: requestHeaders(url, ctx.acceptContainer, offset > 0 ? `bytes=${offset}-` : undefined),
-      signal: joined.signal,
-      cache: 'no-store',
-    });
-    if (response.status === 403 && ctx.link.canRenew && attempt < ATTEMPTS - 1) {
-      response.body?.cancel().catch(() => undefined);
-      await ctx.link.renew(seen).catch(() => {
-        throw final(MESSAGE_RENEWAL_FAILED);
-      });
-      return 'renewed';
-    }
-    const end = acceptHead(response, state, offset);
-    if (lossless()) warmSceneDecoder(); // ready to decode once the last byte is in
-    if (response.body) {
-      await readChunks(response.body, watchdog, (chunk) => {
-        if (end !== undefined && state.count + chunk.length > end) throw restart('场景文件超过声明长度，正在重新下载。');
-        state.chunks.push(chunk);
-        state.count += chunk.length;
-        ctx.report.report({ received: state.count, total: state.total ?? 0, retry: attempt, lossless: lossless() });
-      });
-    }
+    let outcome = await readIntoPage(attempt);
+    if (outcome === 'hand over') outcome = await receiveHeld(attempt);
+    if (outcome === 'renewed') return outcome;
   } catch (error) {
     throw classify(error, watchdog);
   } finally {
     watchdog.dispose();
     joined.dispose();
   }
-  return finishAttempt(ctx, state, attempt);
+  return finishAttempt(ctx, state, number);
+}
+
+/** Streams the answer through the page; a big resumable body only for its first part. */
+async function readIntoPage(attempt: Attempt): Promise<'done' | 'renewed' | 'hand over'> {
+  const { ctx, state } = attempt;
+  const offset = state.count;
+  const seen = ctx.link.version;
+  const url = ctx.link.url;
+  const response = await fetch(url, {
+    headers: requestHeaders(url, ctx.acceptContainer, offset > 0 ? `bytes=${offset}-` : undefined),
+    signal: attempt.signal,
+    cache: 'no-store',
+  });
+  if (mayRenew(response.status, attempt)) {
+    response.body?.cancel().catch(() => undefined);
+    return renew(ctx, seen);
+  }
+  const end = acceptHead(response, state, offset);
+  if (state.type === CONTAINER_TYPE) warmSceneDecoder(); // ready to decode once the last byte is in
+  const handOver = state.browserMayKeep && state.resumable && end !== undefined && end - offset > HELD_ABOVE_BYTES;
+  let handedOver = false;
+  if (response.body) {
+    await readChunks(response.body, attempt.watchdog, (chunk) => {
+      if (end !== undefined && state.count + chunk.length > end) throw restart(MESSAGE_TOO_LONG);
+      state.chunks.push(chunk);
+      state.count += chunk.length;
+      ctx.report.report(progressOf(state, attempt.number));
+      handedOver = handOver && state.count - offset >= PAGE_PART_BYTES && state.count < end!;
+      return !handedOver;
+    });
+  }
+  return handedOver ? 'hand over' : 'done';
+}
+
+/** Asks for the rest of the body with `Range`, checked as a resume, and lets the browser keep it. */
+async function receiveHeld(attempt: Attempt): Promise<'done' | 'renewed'> {
+  const { ctx, state } = attempt;
+  const offset = state.count;
+  const seen = ctx.link.version;
+  const url = ctx.link.url;
+  let end: number | undefined;
+  let expired = false;
+  try {
+    const blob = await fetchHeldBlob({
+      url,
+      // If-Range: a changed file comes whole instead of as a range of another
+      // version, and the browser's HTTP cache (which a fetch here would skip
+      // with `no-store`) passes such a request through untouched.
+      headers: { ...requestHeaders(url, ctx.acceptContainer, `bytes=${offset}-`), 'If-Range': state.etag! },
+      signal: attempt.signal,
+      onHead: (head) => {
+        expired = mayRenew(head.status, attempt);
+        if (expired) throw new Error('link expired'); // stops the request; renewed below
+        end = acceptHead(head, state, offset);
+      },
+      onProgress: (loaded) => {
+        attempt.watchdog.kick();
+        if (end !== undefined && state.count + loaded > end) throw restart(MESSAGE_TOO_LONG);
+        ctx.report.report(progressOf(state, attempt.number, state.count + loaded));
+      },
+    });
+    if (end !== undefined && state.count + blob.size > end) throw restart(MESSAGE_TOO_LONG);
+    state.chunks.push(blob);
+    state.count += blob.size;
+    return 'done';
+  } catch (error) {
+    if (expired) return renew(ctx, seen);
+    state.browserMayKeep = false;
+    throw error;
+  }
 }
 
 async function finishAttempt(ctx: TransferContext, state: Received, attempt: number): Promise<Blob> {

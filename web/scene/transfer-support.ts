@@ -138,7 +138,13 @@ export class ProgressReporter {
   }
 }
 
-export function isContentEncoded(response: Response): boolean {
+/** The parts of an answer the checks read; a fetch `Response` is one. */
+export interface ResponseHead {
+  status: number;
+  headers: Pick<Headers, 'get' | 'has'>;
+}
+
+export function isContentEncoded(response: ResponseHead): boolean {
   const encoding = (response.headers.get('Content-Encoding') ?? '').trim().toLowerCase();
   return encoding !== '' && encoding !== 'identity';
 }

@@ -36,7 +36,7 @@ export type RouteHandler = (req: IncomingMessage, res: ServerResponse, body: Buf
 
 export const CORS_HEADERS = {
   'Access-Control-Allow-Origin': '*',
-  'Access-Control-Allow-Headers': 'Range, Accept, Content-Type, X-Nelva-Token',
+  'Access-Control-Allow-Headers': 'Range, If-Range, Accept, Content-Type, X-Nelva-Token',
   'Access-Control-Allow-Methods': 'GET, POST, OPTIONS',
   'Access-Control-Expose-Headers': 'ETag, Content-Range, Content-Length, Content-Encoding, Content-Type',
 };
