@@ -25,6 +25,12 @@ afterAll(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
+/** A held movement key keeps the loop running; so a settled loop with the eye in place means the key was ignored. */
+async function settledWith(page: import('playwright-core').Page, eye: unknown) {
+  await waitForDebug(page, '!d.looping', 30_000);
+  expect((await debugOf(page)).eye).toEqual(eye);
+}
+
 describe('world explorer in Chromium', () => {
   it('loads the module with its version beside a page that has its own scene library', async () => {
     const { page, warnings } = await openExplorerPage(browser, dir);
@@ -43,11 +49,17 @@ describe('world explorer in Chromium', () => {
 
   it('loads a world with its collision mesh, walks with keys, ignores typing and disposes its context', async () => {
     const { page } = await openExplorerPage(browser, dir);
-    await startEngine(page, { assets: { splats: SPLATS, collider: '/fixtures/course.glb' }, quality: '100k', autoQuality: false });
+    await startEngine(page, {
+      assets: { splats: SPLATS, collider: '/fixtures/course.glb' },
+      quality: '100k',
+      autoQuality: false,
+      stillPixelRatio: 1.25,
+    });
     await waitForEvent(page, 'ready');
     await waitForDebug(page, 'd.collider && !d.looping');
     const start = await debugOf(page);
-    expect(start).toMatchObject({ quality: '100k', collider: true, mode: 'walk' });
+    // At rest the last frame is drawn once more at the sharper still ratio.
+    expect(start).toMatchObject({ quality: '100k', collider: true, mode: 'walk', ratio: 1, pixelRatio: 1.25 });
     expect((start.eye as number[])[1]).toBeCloseTo(1.6, 2);
     const progress = (await logOf(page)).filter((e) => e.event === 'progress').map((e) => e.value);
     expect(progress.slice(-3)).toEqual([0.9, 0.95, 1]);
@@ -55,9 +67,15 @@ describe('world explorer in Chromium', () => {
     // Typing in a text field does not start the walker.
     await page.focus('#field');
     await page.keyboard.down('KeyW');
-    expect(await debugOf(page)).toMatchObject({ looping: false, eye: start.eye });
+    await settledWith(page, start.eye);
     await page.keyboard.up('KeyW');
     await page.evaluate(() => (document.activeElement as HTMLElement).blur());
+    // Nor does a shortcut with a modifier.
+    await page.keyboard.down('Control');
+    await page.keyboard.down('KeyW');
+    await settledWith(page, start.eye);
+    await page.keyboard.up('KeyW');
+    await page.keyboard.up('Control');
 
     await page.keyboard.down('KeyW');
     await waitForDebug(page, 'd.eye[2] < -0.3');

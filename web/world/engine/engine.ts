@@ -508,7 +508,8 @@ export class WorldEngine {
 
   // ---- rendering ----
 
-  private resize(): void {
+  /** Sizes the drawing buffer to the container; a frame is requested unless the caller draws itself. */
+  private resize(request = true): void {
     if (this.disposed) return;
     const width = Math.max(1, this.o.container.clientWidth);
     const height = Math.max(1, this.o.container.clientHeight);
@@ -516,13 +517,13 @@ export class WorldEngine {
     this.camera.aspect = width / height;
     this.camera.fov = width >= height ? 62 : 74;
     this.camera.updateProjectionMatrix();
-    this.requestRender();
+    if (request) this.requestRender();
   }
 
-  private applyRatio(r: number): void {
+  private applyRatio(r: number, request = true): void {
     if (Math.abs(this.renderer.getPixelRatio() - r) < 0.01) return;
     this.renderer.setPixelRatio(r);
-    this.resize();
+    this.resize(request);
   }
 
   requestRender(frames = 4): void {
@@ -560,7 +561,7 @@ export class WorldEngine {
     const active = w.active;
     if (!moved && !splatsBusy(this.spark) && this.budget === 0) {
       if (this.ready && !this.stillShown && this.stillRatio > this.governor.ratio + 0.01 && !active) {
-        this.applyRatio(this.stillRatio);
+        this.applyRatio(this.stillRatio, false);
         this.renderer.render(this.scene, this.camera);
         this.stillShown = true;
       }
