@@ -142,8 +142,11 @@ describe('world cache', () => {
 
   it.each([
     ['a refused cache', 'refused' as const],
+    ['a full cache', 'full' as const],
     ['no Cache Storage', undefined],
-  ])('fetches every time with %s', async (_name, cache) => {
+  ])('fetches every time with %s', async (_name, kind) => {
+    const cache: MemoryCache | 'refused' | undefined = kind === 'full' ? new MemoryCache() : kind;
+    if (cache instanceof MemoryCache) cache.put = () => Promise.reject(new DOMException('full', 'QuotaExceededError'));
     const { s, fetched } = services(cache);
     await downloadCached('https://a.test/f.spz', { priority: 'high' }, s);
     await downloadCached('https://a.test/f.spz', { priority: 'high' }, s);
