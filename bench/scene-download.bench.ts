@@ -7,6 +7,7 @@ import { packContainer } from '../web/scene/test-fixtures';
 
 const RECORDS = 3_276_800; // 100 MiB of 32-byte records
 const ROUNDS = 3;
+const DOWNLOAD_ROUNDS = 5; // loopback transfers vary more from round to round
 
 /** Splat-like records: smooth positions and scales, varied colours and rotations. */
 function sceneRecords(): Uint8Array {
@@ -91,13 +92,14 @@ it('downloading a 100 MiB scene compared with one plain fetch', async () => {
       routine.push(performance.now() - t);
     }
     return { plain, intoPage, routine };
-  }, ROUNDS);
+  }, DOWNLOAD_ROUNDS);
   const mb = (RECORDS * 32) / 1e6;
   const [p, a, r] = [median(times.plain), median(times.intoPage), median(times.routine)];
   const rate = (ms: number) => `${(mb / (ms / 1000)).toFixed(1)} MB/s`;
-  // A plain fetch's blob never leaves the browser's network side; the download
-  // must read every chunk in the page (watchdog, length checks, progress), as
-  // a plain fetch read into the page does.
+  // A plain fetch's blob never leaves the browser's network side. The download
+  // reads the first 2 MiB in the page and lets the browser keep the rest,
+  // counting it by progress events; a plain fetch read wholly into the page
+  // is shown for scale.
   console.log(
     `scene download: ${rate(r)}; plain fetch as a blob ${rate(p)} → ratio ${(p / r).toFixed(2)} (goal ≥ 0.8); ` +
       `plain fetch read into the page ${rate(a)} → ratio ${(a / r).toFixed(2)}`,
