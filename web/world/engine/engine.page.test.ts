@@ -113,6 +113,25 @@ describe('world explorer in Chromium', () => {
     await page.close();
   });
 
+  it('starts at the best level that prefetch left in the world cache, even under a new signature', async () => {
+    const { page, requests } = await openExplorerPage(browser, dir);
+    await page.evaluate(async () => {
+      const w = window as unknown as { __load: (u: string) => Promise<{ prefetch(urls: string[]): Promise<void> }> };
+      await (await w.__load('/world/engine.js?v=3')).prefetch(['', '/fixtures/world_500k.spz?sig=old']);
+    });
+    await startEngine(page, {
+      assets: { splats: { ...SPLATS, '500k': '/fixtures/world_500k.spz?sig=new' } },
+      quality: 'full_res',
+      startQuality: '100k',
+    });
+    await waitForEvent(page, 'ready');
+    await waitForDebug(page, "d.quality === 'full_res'");
+    const shown = (await logOf(page)).filter((e) => e.event === 'quality').map((e) => (e.value as { shown: string }).shown);
+    expect(shown[0]).toBe('500k');
+    expect(requests).toEqual(['world_500k.spz', 'world_full_res.spz']);
+    await page.close();
+  });
+
   it.each([
     ['a truncated file', 'world_100k.spz', 'truncated'],
     ['an HTTP error', 'world_100k.spz', 404],
