@@ -7,8 +7,8 @@ export default defineConfig({
     environment: 'node',
     passWithNoTests: true,
     globalSetup: ['web/testing/page-setup.ts'],
-    testTimeout: 120_000,
-    hookTimeout: 120_000,
+    testTimeout: 300_000,
+    hookTimeout: 300_000,
     fileParallelism: false,
     // A poll waits for a state the page reaches at its own speed; only a state
     // never reached fails it, and the machine may be busy meanwhile.

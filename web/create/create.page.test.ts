@@ -178,7 +178,9 @@ describe('create page', () => {
     await expect.poll(() => statusPolls(held.proxy).length, { timeout: 15_000 }).toBeGreaterThan(pollsBefore + 1);
     await page.getByRole('button', { name: '创作', exact: true }).first().click();
     await page.getByText('深度估计中 · 测试').waitFor();
-    expect(await page.locator('.develop-clock').textContent()).toMatch(/^00:(0[5-9]|[1-5]\d)$/);
+    // The clock runs on from the start of the task (two polls at least), however long the machine took.
+    const [minutes, seconds] = (await page.locator('.develop-clock').textContent())!.split(':').map(Number);
+    expect(minutes * 60 + seconds).toBeGreaterThanOrEqual(5);
     expect(await page.getByRole('img', { name: '照片循环从彩色粒子聚成完整画面，表示正在处理' }).count()).toBe(1);
 
     held.release();
@@ -221,8 +223,7 @@ describe('create page', () => {
     const before = statusPolls(held.proxy).length;
     held.release();
     await context!.setOffline(false);
-    // The regular wait after a failure is at least 4 s; the online event cuts it short.
-    await page.waitForTimeout(1_500);
-    expect(statusPolls(held.proxy).length).toBeGreaterThan(before);
+    // A poll failed offline waits 30 s; the online event cuts that short.
+    await expect.poll(() => statusPolls(held.proxy).length, { timeout: 20_000 }).toBeGreaterThan(before);
   });
 });

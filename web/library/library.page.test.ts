@@ -212,7 +212,12 @@ describe('disc shelf in the browser', () => {
     // the last turn of the transform is the disc's own rotation, which carries the spin
     const ownRotation = () => centre.evaluate((el) => /rotateZ\(([^)]*)\)$/.exec((el as HTMLElement).style.transform)?.[1]);
     await centre.waitFor();
-    await harness.page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
+    // A spinning disc turns a little in every frame.
+    await harness.page.evaluate(() => new Promise<void>((resolve) => {
+      let left = 10;
+      const step = () => (--left <= 0 ? resolve() : requestAnimationFrame(step));
+      requestAnimationFrame(step);
+    }));
     expect(await ownRotation()).toBe('0deg');
 
     await harness.page.keyboard.press('ArrowRight');

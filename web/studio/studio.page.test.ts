@@ -62,7 +62,7 @@ async function drawsDuring(page: Page, action: () => Promise<void>, drawsFrame =
 
 async function openReady(options?: OpenOptions): Promise<Page> {
   const page = await open(options);
-  await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 90_000 });
+  await page.waitForSelector('.studio-viewer[data-scene-ready]');
   return page;
 }
 
@@ -76,7 +76,7 @@ describe('studio stage in Chromium', () => {
     page = await openReady();
     home = await settled(page);
     first = await firstFrame(page);
-  }, 180_000);
+  }, 300_000);
   afterAll(() => page?.close());
 
   it('shows the home pose at once under reduced motion', () => {

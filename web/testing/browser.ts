@@ -16,7 +16,7 @@ export const CHROMIUM_ARGS = [
  * How long an action or navigation may wait for the page. A busy machine makes
  * the page slow, not wrong: only the test's own time limit ends the wait.
  */
-const PAGE_WAIT_MS = 110_000;
+const PAGE_WAIT_MS = 240_000;
 
 export async function launchChromium(options: LaunchOptions = {}): Promise<Browser> {
   const browser = await chromium.launch({

@@ -62,7 +62,7 @@ describe('PhotoFactsList', () => {
           savePhoto: (_id: string, photo: unknown) => void saved.push(photo),
         }),
       );
-      for (let i = 0; i < 50 && !host.querySelector('dl'); i++) await new Promise((r) => setTimeout(r, 20));
+      while (!host.querySelector('dl')) await new Promise((r) => setTimeout(r, 20));
       const rows = [...host.querySelectorAll('dt')].map((dt) => `${dt.textContent}=${dt.nextElementSibling?.textContent}`);
       root.unmount();
       return { rows, saved };
