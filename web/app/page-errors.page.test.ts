@@ -36,12 +36,12 @@ async function navigationWorks(page: Page): Promise<void> {
 
 describe('contained failures', () => {
   it('shows a stored work with an unusable address as broken in its card and refuses to open it', async () => {
-    const page = await openApp((p) =>
-      p.addInitScript((work) => {
+    const page = await openApp(async (p) => {
+      await p.addInitScript((work) => {
         localStorage.setItem('nelva-gallery-v1', JSON.stringify([work]));
         localStorage.setItem('nelva-gallery-view', 'grid');
-      }, BROKEN_WORK),
-    );
+      }, BROKEN_WORK);
+    });
     await navTab(page, '作品库').click();
     const card = page.locator('.work-card', { hasText: BROKEN_WORK.title });
     await card.getByText(ADDRESS_PROBLEM).waitFor(SLOW);
@@ -52,7 +52,9 @@ describe('contained failures', () => {
   });
 
   it('shows a page that fails to render in its own place and keeps the rest of the app working', async () => {
-    const page = await openApp((p) => p.route(/\/assets\/StudioPage-[^/]*\.js$/, (route) => route.abort()));
+    const page = await openApp(async (p) => {
+      await p.route(/\/assets\/StudioPage-[^/]*\.js$/, (route) => route.abort());
+    });
     await navTab(page, '工作室').click();
     const failure = page.locator('.page-error');
     await failure.getByText('这一页暂时无法显示。').waitFor(SLOW);
