@@ -22,6 +22,8 @@ const SERVICE = `http://127.0.0.1:${PORT}`;
 const binary = resolve(__dirname, '..', process.env.BUILD ?? 'build', 'backend/reference/lumora-reference');
 /** Frames of the thinned stand-in timed, after as many more to make it and find its size. */
 const MOVING_FRAMES = 12;
+/** Longest wait for either part of the moving count; a loaded machine then reports what it managed. */
+const MOVING_LIMIT_MS = 120_000;
 /** Frames of the whole scene timed for the comparison (each takes seconds here). */
 const FULL_FRAMES = 2;
 
@@ -70,22 +72,25 @@ type BenchWindow = Window & {
 };
 
 /**
- * Frames drawn per second over `frames` frames of the move playing, after
- * `settle` frames in which the stand-in is made and finds its size; and the
- * splats drawn at the end.
+ * Frames drawn per second over `frames` frames of the move playing (or what
+ * `limitMs` allows on a busy machine), after `settle` frames in which the
+ * stand-in is made and finds its size; and the splats drawn at the end.
  */
-function drawnRate(page: Page, settle: number, frames: number): Promise<{ fps: number; splats: number }> {
+function drawnRate(page: Page, settle: number, frames: number, limitMs: number): Promise<{ fps: number; splats: number }> {
   return page.evaluate(
-    async ([settle, frames]) => {
+    async ([settle, frames, limitMs]) => {
       const viewer = (window as unknown as BenchWindow).studio.session.viewer;
       const tick = () => new Promise((r) => requestAnimationFrame(r));
-      const settled = viewer.framesDrawn + settle;
-      while (viewer.framesDrawn < settled) await tick();
+      const until = async (count: number, deadline: number) => {
+        while (viewer.framesDrawn < count && performance.now() < deadline) await tick();
+      };
+      await until(viewer.framesDrawn + settle, performance.now() + limitMs);
+      const from = viewer.framesDrawn;
       const start = performance.now();
-      while (viewer.framesDrawn < settled + frames) await tick();
-      return { fps: (frames * 1000) / (performance.now() - start), splats: viewer.drawnSplats };
+      await until(from + frames, start + limitMs);
+      return { fps: ((viewer.framesDrawn - from) * 1000) / (performance.now() - start), splats: viewer.drawnSplats };
     },
-    [settle, frames],
+    [settle, frames, limitMs],
   );
 }
 
@@ -119,7 +124,7 @@ it('frames per second while moving with a 12 MP photo, and the still frame', asy
 
   await clickMove(page, '.move-tag[data-move=orbit]');
   const whole = await wholeSceneRate(page, FULL_FRAMES);
-  const moving = await drawnRate(page, MOVING_FRAMES, MOVING_FRAMES);
+  const moving = await drawnRate(page, MOVING_FRAMES, MOVING_FRAMES, MOVING_LIMIT_MS);
 
   await clickMove(page, '.move-free');
   const drawn = await page.evaluate(() => (window as unknown as BenchWindow).studio.session.viewer.framesDrawn);
