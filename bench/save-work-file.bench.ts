@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { it } from 'vitest';
 
 import { HostSession } from '../desktop/tests/e2e/harness';
-import { worksFolder } from '../desktop/tests/e2e/shell-support';
+import { worksFolderOf } from '../desktop/tests/e2e/shell-support';
 
 const MIB = 1024 * 1024;
 const PIECE = 8 * MIB;
@@ -22,7 +22,7 @@ const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.len
 
 function ddSeconds(source: string, target: string): number {
   const start = performance.now();
-  execFileSync('dd', [`if=${source}`, `of=${target}`, 'bs=8M', 'status=none']);
+  execFileSync('dd', [`if=${source}`, `of=${target}`, 'bs=8M', 'conv=fsync', 'status=none']);
   return (performance.now() - start) / 1000;
 }
 
@@ -51,6 +51,7 @@ async function sendPieces(host: HostSession): Promise<number> {
 
 it('save_work_file through the bridge compared with dd', async () => {
   const host = await HostSession.start();
+  const worksFolder = worksFolderOf(host.dirs);
   const source = join(worksFolder, folder, 'dd-source.bin');
   try {
     // The page's bytes: every piece filled with its own index.

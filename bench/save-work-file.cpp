@@ -1,6 +1,7 @@
 // Throughput of the works-folder save path: a 200 MiB file sent in 8 MiB
 // pieces through save_work_file, against dd writing the same bytes to the
-// same disk in the same run. Prints figures; asserts nothing.
+// same disk in the same run (both wait for the disk at the end). Prints
+// figures; asserts nothing.
 //
 //   lumora_bench_save_work_file [folder-on-the-disk-to-measure]
 #include <unistd.h>
@@ -63,7 +64,7 @@ double save_through_command(const lumora::Platform& platform, const std::vector<
 
 double dd_copy(const path& source, const path& target) {
   std::string command = "dd if='" + source.string() + "' of='" + target.string() +
-                        "' bs=8M status=none";
+                        "' bs=8M conv=fsync status=none";
   auto start = Clock::now();
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "dd failed\n");
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
   path folder = lumora::fs::absolute(argc > 1 ? argv[1] : "bench-save-work-file.tmp");
   lumora::fs::create_directories(folder);
   lumora::Platform platform;
-  platform.exe_dir = folder;  // works folder: <folder>/作品
+  platform.env["HOME"] = folder.string();  // works folder: <folder>/Documents/Lumora 作品
 
   auto file = payload();
   auto source = folder / "dd-source.bin";

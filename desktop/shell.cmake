@@ -5,6 +5,7 @@ add_library(lumora_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/main/works_folder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/main/local_engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/main/engine_installer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/platform/file_tail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/platform/system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/platform/system_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/platform/system_text.cpp)
@@ -17,11 +18,12 @@ target_compile_definitions(lumora_shell PRIVATE
 include(GoogleTest)
 add_executable(lumora_shell_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/shell/test_support.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/shell/syscall_journal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/shell/works_folder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/shell/crash_consistency_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/shell/local_engine_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/shell/engine_installer_test.cpp)
-target_link_libraries(lumora_shell_tests PRIVATE lumora_shell GTest::gtest_main)
+target_link_libraries(lumora_shell_tests PRIVATE lumora_shell GTest::gtest_main ${CMAKE_DL_LIBS})
 gtest_discover_tests(lumora_shell_tests DISCOVERY_TIMEOUT 30)
 
 # Benchmark: the save path against dd on the same disk (printed, not asserted).

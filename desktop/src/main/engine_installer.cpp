@@ -20,9 +20,15 @@ std::string joined_roots(const std::vector<fs::path>& roots) {
   return out;
 }
 
+// Empties the slot of an installer that has ended: it has been reaped, and
+// its process id may already belong to someone else.
+void drop_ended_installer(EngineSlots& slots) {
+  if (slots.installer && slots.installer->has_ended()) slots.installer.reset();
+}
+
 nlohmann::json status_answer(EngineSlots& slots, const fs::path& status_file) {
-  bool running = slots.installer && !slots.installer->has_ended();
-  return {{"running", running}, {"status", read_install_status(status_file)}};
+  drop_ended_installer(slots);
+  return {{"running", slots.installer.has_value()}, {"status", read_install_status(status_file)}};
 }
 
 Outcome<ChildProcess> launch_installer(const LaunchPlan& base, const fs::path& log) {
@@ -115,7 +121,8 @@ CommandResult run_installer_action(EngineState& state, const Platform& platform,
       process.end_tree();
     }
   } else if (action == "start") {
-    if (!installer || installer->has_ended()) {
+    drop_ended_installer(**slots);
+    if (!installer) {
       if (auto error = start_installation(**slots, platform, *data_dir)) {
         return CommandResult::failure(*error);
       }

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "file_tail.h"
 #include "system_text.h"
 
 namespace lumora {
@@ -196,20 +197,13 @@ std::optional<fs::path> check_environment(const Platform& platform, const fs::pa
 }
 
 std::string exit_message(const fs::path& log) {
-  std::vector<std::string> lines;
-  if (auto bytes = read_file_bytes(log)) {
-    std::istringstream in(utf8_lossy(*bytes));
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!trim(line).empty()) lines.push_back(line);
-    }
-  }
+  // Runs on the window's thread: the log may have grown for days, so only its end is read.
+  const auto lines = last_nonblank_lines(log, 4, kExitLogTailBytes);
   if (lines.empty()) return "本机引擎已退出";
   std::string message = "本机引擎已退出：";
-  auto first = lines.size() > 4 ? lines.end() - 4 : lines.begin();
-  for (auto it = first; it != lines.end(); ++it) {
-    if (it != first) message += '\n';
-    message += *it;
+  for (const auto& line : lines) {
+    if (&line != &lines.front()) message += '\n';
+    message += line;
   }
   return message;
 }

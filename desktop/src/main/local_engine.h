@@ -34,6 +34,9 @@ std::vector<fs::path> environment_candidates(const Platform& platform);
 // The environment's python program when the folder holds everything the engine needs.
 std::optional<fs::path> check_environment(const Platform& platform, const fs::path& folder);
 
+// How much of the end of engine.log the exit message looks at.
+inline constexpr std::size_t kExitLogTailBytes = 256 * 1024;
+
 // "本机引擎已退出" with the last four non-blank lines of the log, if any.
 std::string exit_message(const fs::path& log);
 // Program, arguments and environment of the engine (standard streams left open).

@@ -39,10 +39,14 @@ std::optional<std::string_view> header(const CommandRequest& request, const std:
   return std::string_view(it->second);
 }
 
+// Windows tries D: and the executable's folder before Documents. Linux goes
+// straight to Documents: beside the executable is a build or install tree,
+// which is cleaned or replaced along with the program.
 std::vector<fs::path> works_folder_candidates(const Platform& platform) {
   std::vector<fs::path> candidates;
+  if (platform.rules != Rules::windows) return candidates;
   std::error_code ec;
-  if (platform.rules == Rules::windows && fs::is_directory(platform.resolve("D:\\"), ec)) {
+  if (fs::is_directory(platform.resolve("D:\\"), ec)) {
     candidates.push_back(platform.resolve("D:\\Lumora\\作品"));
   }
   if (platform.exe_dir) candidates.push_back(*platform.exe_dir / "作品");
@@ -67,6 +71,17 @@ std::optional<std::string> write_all(int fd, const std::vector<std::uint8_t>& by
     done += static_cast<std::size_t>(n);
   }
   return std::nullopt;
+}
+
+// Makes a folder's entries (a rename into it, a new sub-folder) durable.
+// File systems that cannot sync a folder answer EINVAL; nothing more can be done there.
+std::optional<std::string> sync_folder(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return os_error();
+  std::optional<std::string> error;
+  if (::fsync(fd) != 0 && errno != EINVAL) error = os_error();
+  ::close(fd);
+  return error;
 }
 
 // Opens the partial file where this piece belongs; refuses pieces out of order.
@@ -105,7 +120,7 @@ Outcome<PieceHeaders> read_piece_headers(const CommandRequest& request) {
   if (!offset) return Result::fail("分块位置不合法");
   auto final_flag = header(request, "x-chunk-final");
   if (!request.raw) return Result::fail("文件内容缺失");
-  if (request.body.size() > kMaxPieceBytes) return Result::fail("单块过大");
+  if (request.body_over_limit || request.body.size() > kMaxPieceBytes) return Result::fail("单块过大");
   piece.folder = *folder;
   piece.file = *file;
   piece.offset = *offset;
@@ -170,11 +185,16 @@ CommandResult save_work_file(const Platform& platform, const CommandRequest& req
   auto fd = open_partial(partial, piece->offset);
   if (!fd) return CommandResult::failure(fd.error);
   auto write_error = write_all(*fd, request.body);
+  // The whole file reaches the disk before it takes the target's name, so a
+  // crash leaves the previous file or the new one, never a torn one.
+  if (!write_error && piece->final && ::fsync(*fd) != 0) write_error = os_error();
   if (::close(*fd) != 0 && !write_error) write_error = os_error();
   if (write_error) return CommandResult::failure(*write_error);
+  if (!piece->final) return CommandResult::success(target.string());
 
-  if (piece->final && ::rename(partial.c_str(), target.c_str()) != 0) {
-    return CommandResult::failure(os_error());
+  if (::rename(partial.c_str(), target.c_str()) != 0) return CommandResult::failure(os_error());
+  for (const auto& folder : {work_folder, *works}) {
+    if (auto error = sync_folder(folder)) return CommandResult::failure(*error);
   }
   return CommandResult::success(target.string());
 }

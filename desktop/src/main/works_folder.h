@@ -21,7 +21,8 @@ bool accepted_extension(std::string_view file_name);
 // Decimal, optionally with one leading "+", fitting in 64 unsigned bits.
 std::optional<std::uint64_t> parse_offset(std::string_view text);
 
-// Chosen afresh at every call: the first writable candidate, else Documents.
+// Chosen afresh at every call: "Lumora 作品" in Documents, on Windows only
+// after D:\Lumora\作品 and 作品 beside the executable failed their write test.
 Outcome<fs::path> choose_works_folder(const Platform& platform);
 
 CommandResult save_work_file(const Platform& platform, const CommandRequest& request);

@@ -111,9 +111,10 @@ void ChildProcess::terminate_and_wait() {
 }
 
 void ChildProcess::end_tree() {
-  // The child leads its own session and group, so the group id is its pid;
-  // members left after the leader ended are still reached.
-  if (pid_ > 0) killpg(static_cast<pid_t>(pid_), SIGKILL);
+  // The child leads its own session and group, so the group id is its pid.
+  // Until the child is reaped its id stays reserved; after that it may name
+  // someone else's group, so a reaped child is never signalled.
+  if (!reaped_) killpg(static_cast<pid_t>(pid_), SIGKILL);
   terminate_and_wait();
 }
 

@@ -30,11 +30,13 @@ class ChildProcess {
   ~ChildProcess() = default;
 
   long id() const { return pid_; }
-  // Asks without waiting; a failed query counts as ended.
+  // Asks without waiting; a failed query counts as ended. An ended child is
+  // reaped: its id may be reused from then on, so drop it from any slot.
   bool has_ended();
-  // Kills this process only and waits for it.
+  // Kills this process only and waits for it; nothing once it was reaped.
   void terminate_and_wait();
-  // Kills the whole process group the child leads, then the child itself.
+  // Kills the whole process group the child leads, then the child itself;
+  // nothing once it was reaped.
   void end_tree();
   // Lets a background thread collect the exit status.
   void detach();

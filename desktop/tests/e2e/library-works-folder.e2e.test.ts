@@ -2,7 +2,7 @@
 // into its folder under the works folder through the real bridge, and
 // "打开作品文件夹" hands the works folder to the system opener.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
@@ -10,11 +10,10 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { libraryHarnessBundle } from '../../../web/library/testing/harness-page';
 import { HostSession, makeHostDirs, waitFor } from './harness';
-import { worksFolder } from './shell-support';
+import { worksFolderOf } from './shell-support';
 
 const SCENE_BYTES = 20_000_000;
 const jobId = `e2e.job/${process.pid}`;
-const workFolder = join(worksFolder, `scene_e2ejob${process.pid}`);
 
 // The same bytes in the page and here: a multiplicative hash of the index.
 function sceneBytes(size: number): Uint8Array {
@@ -55,6 +54,8 @@ describe('works library in the desktop host', () => {
   let host: HostSession;
   let service: Server;
   let opener: ReturnType<typeof fakeOpener>;
+  let worksFolder: string;
+  let workFolder: string;
   const photo = execFileSync('convert', ['-size', '64x48', 'gradient:#204060-#e0c080', 'jpg:-']);
 
   beforeAll(async () => {
@@ -63,6 +64,8 @@ describe('works library in the desktop host', () => {
     opener = fakeOpener(dirs.root);
     dirs.env.PATH = opener.path;
     host = await HostSession.start(dirs);
+    worksFolder = worksFolderOf(dirs);
+    workFolder = join(worksFolder, `scene_e2ejob${process.pid}`);
     const { js, css } = await libraryHarnessBundle();
     // the library harness runs beside the app, with the library on `window`
     await host.run(
@@ -83,7 +86,6 @@ describe('works library in the desktop host', () => {
   afterAll(async () => {
     await host?.close();
     await new Promise((r) => service?.close(r));
-    rmSync(workFolder, { recursive: true, force: true });
   });
 
   it('mirrors info.json, the photo and a 20 MB scene in three pieces, byte-exact', async () => {

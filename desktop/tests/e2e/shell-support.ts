@@ -7,8 +7,10 @@ import { hostBinary, type HostDirs } from './harness';
 
 /** The folder where the host looks for engine.py, the installer script and vendor/. */
 export const engineFiles = join(dirname(hostBinary), 'engine');
-/** The works folder of a host whose executable folder is writable. */
-export const worksFolder = join(dirname(hostBinary), '作品');
+/** The works folder of a host started with these folders: `Lumora 作品` in ~/Documents. */
+export function worksFolderOf(dirs: HostDirs): string {
+  return join(dirs.env.HOME, 'Documents', 'Lumora 作品');
+}
 
 /** Creates the engine folder beside the host for one test file; answers its remover. */
 export function provideEngineFiles(files: Record<string, string>): () => void {

@@ -2,7 +2,7 @@
 // opened from the works library in the studio and exported; the video lands
 // as video_<ms>.mp4 in the work's folder under the works folder and that
 // folder is handed to the system opener.
-import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
@@ -10,11 +10,10 @@ import { libraryHarnessBundle } from '../../../web/library/testing/harness-page'
 import { splatFromPhoto, syntheticPhoto } from '../../../web/studio/testing/splat-scene';
 import { probeVideo } from '../../../web/studio/export/testing/mp4-probe';
 import { HostSession, makeHostDirs, waitFor } from './harness';
-import { worksFolder } from './shell-support';
+import { worksFolderOf } from './shell-support';
 
 const EXPORT_TIMEOUT = 600_000;
 const jobId = `e2e-export-${process.pid}`;
-const workFolder = join(worksFolder, `scene_${jobId}`);
 const TITLE = '导出作品';
 // "流畅": 1280 wide at 30 fps, 960 wide when the time estimate is over budget.
 const TIER = 'low';
@@ -25,6 +24,7 @@ const FALLBACK_STATUS = /^按 1280 宽预计需要约 \d+ 秒，已改为 960 �
 const FRAMES = Math.round((2.6 + 6 + 1) * 30);
 
 let host: HostSession;
+let workFolder = '';
 
 /** An `xdg-open` first on PATH that appends each argument list as one line of `log`. */
 function recordingOpener(root: string): { path: string; log: string } {
@@ -96,8 +96,8 @@ describe('video export in the desktop host', () => {
   let openerLog = '';
 
   beforeAll(async () => {
-    rmSync(workFolder, { recursive: true, force: true });
     const dirs = makeHostDirs();
+    workFolder = join(worksFolderOf(dirs), `scene_${jobId}`);
     const opener = recordingOpener(dirs.root);
     dirs.env.PATH = opener.path;
     openerLog = opener.log;
@@ -108,7 +108,6 @@ describe('video export in the desktop host', () => {
 
   afterAll(async () => {
     await host?.close();
-    rmSync(workFolder, { recursive: true, force: true });
   });
 
   it(

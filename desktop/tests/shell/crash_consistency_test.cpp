@@ -44,7 +44,7 @@ std::vector<std::uint8_t> version_bytes(std::uint32_t version) {
 TEST(CrashConsistency, KilledWriterLeavesNoPartialTarget) {
   testing::TempDir tmp;
   auto platform = testing::linux_platform(tmp.path);
-  auto target = tmp.path / "app" / "作品" / "w" / "scene.splat";
+  auto target = tmp.path / "home/u/Documents/Lumora 作品/w/scene.splat";
   std::mt19937 random(12345);
   int complete_seen = 0;
   for (std::uint32_t run = 0; run < 60; ++run) {

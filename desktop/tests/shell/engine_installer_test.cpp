@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "local_engine.h"
+#include "syscall_journal.h"
 #include "test_support.h"
 
 namespace lumora {
@@ -88,6 +89,15 @@ struct InstallerFixture : ::testing::Test {
   void TearDown() override { end_children(state); }
 
   CommandResult run(nlohmann::json value) { return run_installer_action(state, p, action(value)); }
+  // Polls "status" until the installer has ended and its status file is there.
+  CommandResult ended_status() {
+    for (int i = 0; i < 500; ++i) {
+      auto status = run("status");
+      if (!status.value["running"].get<bool>() && !status.value["status"].is_null()) return status;
+      usleep(10000);
+    }
+    return run("status");
+  }
   std::vector<long> script_pids() {
     for (int i = 0; i < 500 && !fs::exists(data / "install-status.json"); ++i) usleep(10000);
     std::istringstream in(testing::read_file(data / "pids.txt"));
@@ -148,23 +158,31 @@ TEST_F(InstallerFixture, AnEndedInstallerIsReportedAndReplacedByTheNextStart) {
   testing::write_script(*p.exe_dir / "engine/install-engine.sh",
                         "printf '{\"state\":\"error\"}' > \"$4\"\necho $$ >> \"$4.runs\"\n");
   ASSERT_TRUE(run("start").ok);
-  auto ended = [&] {
-    for (int i = 0; i < 500; ++i) {
-      auto status = run("status");
-      if (!status.value["running"].get<bool>() && !status.value["status"].is_null()) return status;
-      usleep(10000);
-    }
-    return run("status");
-  };
-  EXPECT_EQ(ended().value, (nlohmann::json{{"running", false}, {"status", "{\"state\":\"error\"}"}}));
+  EXPECT_EQ(ended_status().value, (nlohmann::json{{"running", false}, {"status", "{\"state\":\"error\"}"}}));
   ASSERT_TRUE(run("start").ok);
-  ended();
+  ended_status();
   std::istringstream runs(testing::read_file(data / "install-status.json.runs"));
   long first = 0, second = 0;
   runs >> first >> second;
   EXPECT_NE(first, 0);
   EXPECT_NE(second, 0);
   EXPECT_NE(first, second);
+}
+
+// Once the host has seen the installer end, the process is reaped and its id
+// free for reuse: neither a cancel nor the exit may signal that id again.
+TEST_F(InstallerFixture, AnEndedInstallerIsNeverSignalledAgain) {
+  testing::write_script(*p.exe_dir / "engine/install-engine.sh", "printf '{\"state\":\"done\"}' > \"$4\"\n");
+  ASSERT_TRUE(run("start").ok);
+  testing::SyscallJournal journal;
+  EXPECT_EQ(ended_status().value["status"], "{\"state\":\"done\"}");
+  EXPECT_EQ(run("cancel").value["running"], false);
+  end_children(state);
+  std::vector<testing::SyscallRecord> signals;
+  for (const auto& record : journal.records()) {
+    if (record.call == "kill" || record.call == "killpg") signals.push_back(record);
+  }
+  EXPECT_TRUE(signals.empty()) << signals.front().call << " " << signals.front().target;
 }
 
 TEST_F(InstallerFixture, StartFailuresInTheirOrder) {

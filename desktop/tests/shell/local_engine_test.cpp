@@ -1,8 +1,14 @@
 #include "local_engine.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "test_support.h"
 
@@ -175,6 +181,67 @@ TEST(ExitMessage, LastFourNonBlankLinesOfTheLog) {
     EXPECT_EQ(exit_message(log), c.message);
   }
   EXPECT_EQ(exit_message(tmp.path / "missing.log"), "本机引擎已退出");
+}
+
+TEST(ExitMessage, LinesAcrossTheReadBlocksAndBeyondTheTailLimit) {
+  TempDir tmp;
+  auto log = tmp.path / "engine.log";
+  const std::string long_line(100 * 1024, 'x');
+  struct Case {
+    std::string log;
+    std::string message;
+  } cases[] = {
+      // the last lines lie more than one read block back, behind blank lines
+      {"early\nlast-but-three\n" + std::string(200 * 1024, '\n') + "a\nb\nc\n",
+       "本机引擎已退出：last-but-three\na\nb\nc"},
+      // a line cut by a block boundary arrives whole
+      {"one\n" + long_line + "\ntwo\nthree\n", "本机引擎已退出：one\n" + long_line + "\ntwo\nthree"},
+      // lines before the last 256 KiB are not looked for
+      {"old\n" + std::string(kExitLogTailBytes, ' ') + "\nnew\n", "本机引擎已退出：new"},
+  };
+  for (const auto& c : cases) {
+    write_file(log, c.log);
+    EXPECT_EQ(exit_message(log), c.message);
+  }
+}
+
+// The message is made on the window's thread: a log that grew for days costs
+// no more than its end. Here a 4 GiB log (sparse, so it takes no disk space)
+// is read in a process that may not grow by more than 64 MiB.
+TEST(ExitMessage, ReadsOnlyTheEndOfAHugeLog) {
+  TempDir tmp;
+  auto log = tmp.path / "engine.log";
+  const off_t size = off_t{4} << 30;
+  const std::string tail = "\nTraceback\n  File \"engine.py\"\n\nOutOfMemoryError: CUDA\nexit\n";
+  int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "start\n", 6, 0), 6);
+  ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size())),
+            static_cast<ssize_t>(tail.size()));
+  ::close(fd);
+
+  int answer[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t budget = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{64} << 20);
+    const rlimit limit{budget, budget};
+    ::setrlimit(RLIMIT_AS, &limit);
+    const auto message = exit_message(log);
+    _exit(::write(answer[1], message.data(), message.size()) == static_cast<ssize_t>(message.size()) ? 0 : 1);
+  }
+  ::close(answer[1]);
+  std::string message;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
+  ::close(answer[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader ran out of memory";
+  EXPECT_EQ(message, "本机引擎已退出：Traceback\n  File \"engine.py\"\nOutOfMemoryError: CUDA\nexit");
 }
 
 // A real start on Linux rules: the environment's python3 is a script that

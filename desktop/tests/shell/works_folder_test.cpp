@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "syscall_journal.h"
 #include "test_support.h"
 
 namespace lumora {
@@ -17,11 +18,11 @@ using testing::write_file;
 
 constexpr std::size_t MiB = 1024 * 1024;
 
-// A Linux-rules platform whose works folder is <root>/app/作品.
+// A Linux-rules platform whose works folder is ~/Documents/Lumora 作品.
 struct SaveFixture : ::testing::Test {
   TempDir tmp;
   Platform platform = testing::linux_platform(tmp.path);
-  fs::path works = tmp.path / "app" / "作品";
+  fs::path works = tmp.path / "home/u/Documents/Lumora 作品";
 
   CommandResult save(const CommandRequest& request) { return save_work_file(platform, request); }
   std::vector<std::uint8_t> bytes(const fs::path& file) {
@@ -233,14 +234,51 @@ TEST(WorksFolderChoice, FallsBackFromDriveDToExecutableFolderToDocuments) {
   }
 }
 
-TEST(WorksFolderChoice, LinuxUsesTheXdgDocumentsFolderAndFailsWithoutOne) {
+// Beside the executable is the build or install tree: never the works folder on Linux.
+TEST(WorksFolderChoice, LinuxUsesTheXdgDocumentsFolderEvenBesideAWritableExecutable) {
+  struct Case {
+    std::optional<std::string> user_dirs;  // content of ~/.config/user-dirs.dirs
+    std::string expected;                  // below the root
+  } cases[] = {
+      {std::nullopt, "home/u/Documents/Lumora 作品"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "home/u/Dokumente/Lumora 作品"},
+      {"# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"/data/docs\"\n", "data/docs/Lumora 作品"},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    auto platform = testing::linux_platform(tmp.path);
+    if (c.user_dirs) write_file(tmp.path / "home/u/.config/user-dirs.dirs", *c.user_dirs);
+    auto chosen = choose_works_folder(platform);
+    ASSERT_TRUE(chosen) << chosen.error;
+    EXPECT_EQ(*chosen, tmp.path / c.expected);
+    EXPECT_TRUE(fs::is_directory(*chosen));
+    EXPECT_TRUE(fs::is_empty(*platform.exe_dir)) << "something was made beside the executable";
+  }
+}
+
+TEST(WorksFolderChoice, LinuxFailsWithoutAHomeFolder) {
   TempDir tmp;
   auto platform = testing::linux_platform(tmp.path);
-  platform.exe_dir.reset();
-  write_file(tmp.path / "home/u/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
-  EXPECT_EQ(*choose_works_folder(platform), tmp.path / "home/u/Dokumente/Lumora 作品");
   platform.env.erase("HOME");
   EXPECT_EQ(choose_works_folder(platform).error, "无法确定文档文件夹");
+  EXPECT_EQ(save_work_file(platform, piece("w", "a.jpg", "0", "1", {1})).error, "无法确定文档文件夹");
+  EXPECT_TRUE(fs::is_empty(*platform.exe_dir));
+}
+
+// A finished file is on the disk before it takes the target's name, and the
+// rename is made durable in its folder.
+TEST_F(SaveFixture, FinalPieceSyncsTheFileBeforeTheRenameAndTheFoldersAfter) {
+  ASSERT_TRUE(save(piece("w", "scene.ply", "0", "0", {1, 2})).ok);
+  const auto folder = fs::canonical(works);
+  const auto partial = folder / "w" / ".scene.ply.part", target = folder / "w" / "scene.ply";
+  testing::SyscallJournal journal;
+  ASSERT_TRUE(save(piece("w", "scene.ply", "2", "1", {3})).ok);
+  using Record = testing::SyscallRecord;
+  EXPECT_EQ(journal.records(), (std::vector<Record>{{"fsync", partial.string(), ""},
+                                                    {"rename", partial.string(), target.string()},
+                                                    {"fsync", (folder / "w").string(), ""},
+                                                    {"fsync", folder.string(), ""}}));
+  EXPECT_EQ(read_file(target), std::string("\1\2\3"));
 }
 
 TEST_F(SaveFixture, OpenWorksFolderOpensAnExistingWorkFolderElseTheWorksFolder) {
