@@ -16,6 +16,9 @@ inline constexpr std::size_t kMaxBridgeBody = 16u * 1024 * 1024;
 // (see bridge_extension.cpp): the request then carries this header with the
 // staged length instead of a body.
 inline constexpr std::string_view kBridgeStagedHeader = "x-lumora-staged";
+// A raw body longer than kMaxBridgeBody is not sent: the request carries
+// this header with its length instead, and the command refuses the body.
+inline constexpr std::string_view kBridgeOversizeHeader = "x-lumora-oversize";
 // The web process asks the main view for the block with this message.
 inline constexpr std::string_view kBridgeStagingMessage = "lumora.bridge-staging";
 // The staging function's name on the app page's window, until the bridge script takes it.

@@ -13,6 +13,7 @@ struct CommandRequest {
   std::string name;
   nlohmann::json args = nlohmann::json::object();  // JSON calls
   std::vector<std::uint8_t> body;                  // raw-body calls
+  bool body_over_limit = false;                    // a raw body too long to carry; `body` is empty
   std::map<std::string, std::string> headers;      // lower-case names
   bool raw = false;
 };

@@ -88,28 +88,37 @@ std::map<std::string, std::string> lower_case_headers(SoupMessageHeaders* header
   while (soup_message_headers_iter_next(&iter, &name, &value)) {
     std::string key(name);
     for (char& c : key) c = static_cast<char>(g_ascii_tolower(c));
-    if (key != kBridgeSecretHeader && key != kBridgeStagedHeader) out[key] = value;
+    if (key != kBridgeSecretHeader && key != kBridgeStagedHeader && key != kBridgeOversizeHeader) out[key] = value;
   }
   return out;
 }
 
-// The request body, or nullopt when it cannot be read or exceeds the limit.
-// Room for the largest allowed body is reserved up front (untouched pages
-// cost nothing), so the body never moves while it grows.
-std::optional<std::vector<std::uint8_t>> read_body(WebKitURISchemeRequest* request) {
-  std::vector<std::uint8_t> body;
+struct RequestBody {
+  std::vector<std::uint8_t> bytes;
+  bool over_limit = false;  // longer than kMaxBridgeBody; the bytes were not kept
+};
+
+// The request body, or nullopt when it cannot be read. Room for the largest
+// allowed body is reserved up front (untouched pages cost nothing), so the
+// body never moves while it grows.
+std::optional<RequestBody> read_body(WebKitURISchemeRequest* request) {
+  RequestBody body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return body;
-  body.reserve(kMaxBridgeBody);
+  body.bytes.reserve(kMaxBridgeBody);
   std::vector<std::uint8_t> chunk(1 << 16);
   bool ok = true;
   for (;;) {
     const gssize n = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
-    if (n <= 0 || body.size() + static_cast<size_t>(n) > kMaxBridgeBody) {
+    if (n <= 0) {
       ok = n == 0;
       break;
     }
-    body.insert(body.end(), chunk.begin(), chunk.begin() + n);
+    if (body.bytes.size() + static_cast<size_t>(n) > kMaxBridgeBody) {
+      body = {{}, true};
+      break;
+    }
+    body.bytes.insert(body.bytes.end(), chunk.begin(), chunk.begin() + n);
   }
   g_object_unref(stream);
   if (!ok) return std::nullopt;
@@ -118,11 +127,20 @@ std::optional<std::vector<std::uint8_t>> read_body(WebKitURISchemeRequest* reque
 
 // The body staged in the shared block, as named by the staged-body header;
 // nullopt when the length is not allowed or there is no block.
-std::optional<std::vector<std::uint8_t>> staged_body(const BridgeStaging& staging, const std::string& header) {
+std::optional<RequestBody> staged_body(const BridgeStaging& staging, const std::string& header) {
   const auto size = staged_body_size(header);
   const auto bytes = size ? staging.bytes(*size) : std::nullopt;
   if (!bytes) return std::nullopt;
-  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+  return RequestBody{{bytes->begin(), bytes->end()}, false};
+}
+
+// The body of a bridge request: declared too long, staged, or sent along.
+std::optional<RequestBody> bridge_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers,
+                                       const BridgeStaging& staging) {
+  if (header(headers, std::string(kBridgeOversizeHeader).c_str())) return RequestBody{{}, true};
+  if (const auto staged = header(headers, std::string(kBridgeStagedHeader).c_str()))
+    return staged_body(staging, *staged);
+  return read_body(request);
 }
 
 }  // namespace
@@ -242,9 +260,8 @@ void WebViewHost::serve_bridge(WebKitURISchemeRequest* request, const std::strin
   caller.secret = header(headers, std::string(kBridgeSecretHeader).c_str());
   if (!bridge_caller_allowed(caller, bridge_secret_))
     return respond(request, 403, "text/plain; charset=utf-8", "forbidden");
-  const auto staged = header(headers, std::string(kBridgeStagedHeader).c_str());
-  auto body = staged ? staged_body(staging_, *staged) : read_body(request);
-  if (!body) return respond(request, 413, "text/plain; charset=utf-8", "request body too large");
+  auto body = bridge_body(request, headers, staging_);
+  if (!body) return respond(request, 400, "text/plain; charset=utf-8", "request body unreadable");
 
   CommandRequest command;
   command.name = name;
@@ -252,9 +269,14 @@ void WebViewHost::serve_bridge(WebKitURISchemeRequest* request, const std::strin
   const auto type = command.headers.find("content-type");
   command.raw = type == command.headers.end() || !type->second.starts_with("application/json");
   if (command.raw) {
-    command.body = std::move(*body);
+    // A raw body that is too long still reaches the command, which refuses
+    // it in the order of its own checks.
+    command.body = std::move(body->bytes);
+    command.body_over_limit = body->over_limit;
+  } else if (body->over_limit) {
+    return respond(request, 413, "text/plain; charset=utf-8", "request body too large");
   } else {
-    command.args = nlohmann::json::parse(body->begin(), body->end(), nullptr, false);
+    command.args = nlohmann::json::parse(body->bytes.begin(), body->bytes.end(), nullptr, false);
     if (command.args.is_discarded() || !command.args.is_object())
       return respond(request, 400, "text/plain; charset=utf-8", "invalid arguments");
   }

@@ -1,13 +1,14 @@
 // save_work_file through the real bridge: a 20 MB file sent from the page in
-// three pieces arrives byte-exact in the works folder beside the host; raw
-// bodies arrive as the caller passed them, staged in the shared block or as
-// the request body, up to 16 MiB.
-import { readdirSync, readFileSync, readlinkSync, rmSync } from 'node:fs';
+// three pieces arrives byte-exact in the works folder in the user's Documents;
+// raw bodies arrive as the caller passed them, staged in the shared block or
+// as the request body, up to 16 MiB; what the bridge cannot carry is refused
+// with the command's own texts.
+import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { HostSession } from './harness';
-import { worksFolder } from './shell-support';
+import { worksFolderOf } from './shell-support';
 
 const SIZE = 20_000_000;
 const PIECE = 8 * 1024 * 1024;
@@ -39,12 +40,13 @@ function stagingBlock(host: HostSession): Buffer {
 
 describe('works folder through the bridge', () => {
   let host: HostSession;
+  let worksFolder: string;
   beforeAll(async () => {
     host = await HostSession.start();
+    worksFolder = worksFolderOf(host.dirs);
   });
   afterAll(async () => {
-    await host?.close();
-    rmSync(join(worksFolder, folder), { recursive: true, force: true });
+    await host?.close(); // the works folder goes with the session's home
   });
 
   it('assembles three pieces into the target and refuses a repeated piece', async () => {
@@ -94,11 +96,43 @@ describe('works folder through the bridge', () => {
       LIMIT,
       folder,
     );
-    expect(answers).toEqual(['ok', 'ok', 'request body too large', 'undefined']);
+    expect(answers).toEqual(['ok', 'ok', '单块过大', 'undefined']);
     const saved = (name: string) => Buffer.from(readFileSync(join(worksFolder, folder, name)));
     expect(saved('staged.ply').equals(Buffer.from(pattern(LIMIT, 1)))).toBe(true);
     expect(saved('body.ply').equals(Buffer.from(pattern(LIMIT, 2)))).toBe(true);
     // The first call went through the host's staging block, which still holds its bytes.
     expect(stagingBlock(host).subarray(0, LIMIT).equals(Buffer.from(pattern(LIMIT, 1)))).toBe(true);
+  });
+
+  it('answers what the bridge cannot carry with the command\'s texts, in its order', async () => {
+    const answers = await host.runAsync<string[]>(
+      `const [limit, folder] = args;
+       const save = (headers, bytes) => window.__LUMORA_IPC__
+         .invoke('save_work_file', bytes, { headers: { 'x-chunk-offset': '0', 'x-chunk-final': '1', ...headers } })
+         .then((value) => value, (error) => String(error));
+       (async () => done([
+         await save({ 'x-work-folder': folder, 'x-file-name': '照片.jpg' }, new Uint8Array([1])),
+         await save({ 'x-work-folder': folder, 'x-file-name': 'café.jpg' }, new Uint8Array([1])),
+         await save({ 'x-work-folder': folder, 'x-file-name': 'a\\nb.jpg' }, new Uint8Array([1])),
+         await save({ 'x-work-folder': '作品', 'x-file-name': 'a.jpg' }, new Uint8Array([1])),
+         await save({ 'x-work-folder': folder, 'x-file-name': 'big.ply' }, new Uint8Array(limit + 1)),
+         await save({ 'x-work-folder': '.hidden', 'x-file-name': 'big.ply' }, new Uint8Array(limit + 1)),
+         await save({ 'x-work-folder': folder, 'x-file-name': 'big.ply' }, new Blob([new Uint8Array(limit + 1)])),
+         await save({ 'x-work-folder': folder, 'x-file-name': 'after.json' }, new TextEncoder().encode('{}')),
+       ]))();`,
+      LIMIT,
+      folder,
+    );
+    expect(answers).toEqual([
+      '缺少 x-file-name',
+      '缺少 x-file-name',
+      '缺少 x-file-name',
+      '缺少 x-work-folder',
+      '单块过大',
+      '作品文件夹名不合法',
+      '单块过大',
+      join(worksFolder, folder, 'after.json'),
+    ]);
+    expect(readdirSync(join(worksFolder, folder)).filter((name) => name.includes('big'))).toEqual([]);
   });
 });
