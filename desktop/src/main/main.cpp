@@ -59,10 +59,14 @@ int main(int argc, char** argv) {
   g_set_prgname(std::string(kAppId).c_str());
 
   GtkMainWindow* running_window = nullptr;
-  const auto instance = SingleInstance::acquire([&running_window] {
+  const auto claim = SingleInstance::acquire([&running_window] {
     if (running_window) running_window->bring_forward();
   });
-  if (!instance) return 0;
+  if (claim.error) {
+    std::cerr << kStartFailure << ": " << *claim.error << std::endl;
+    return 1;
+  }
+  if (!claim.instance) return 0;
 
   engine_state();  // created empty now, alive until exit
   if (!gtk_init_check(&argc, &argv)) return fail_to_start();

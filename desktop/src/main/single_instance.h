@@ -4,14 +4,24 @@
 // window forward, and exits.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace lumora {
 
+class SingleInstance;
+
+// What a start found: it is the one instance, it handed over to the running
+// one (neither field set), or it cannot tell because the lock is unusable.
+struct InstanceClaim {
+  std::unique_ptr<SingleInstance> instance;
+  std::optional<std::string> error;
+};
+
 class SingleInstance {
  public:
-  // Null when another instance runs (it has been asked to show itself).
   // `on_activate` runs on the main loop for each later start.
-  static std::unique_ptr<SingleInstance> acquire(std::function<void()> on_activate);
+  static InstanceClaim acquire(std::function<void()> on_activate);
   ~SingleInstance();
 
   SingleInstance(const SingleInstance&) = delete;

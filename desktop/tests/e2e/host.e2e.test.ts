@@ -1,11 +1,26 @@
 // The real host in a real window: embedded page, marker, bridge, single
-// instance, navigation policy and exit.
+// instance (also when its lock file cannot be opened), navigation policy and exit.
 import { spawnSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, renameSync, rmdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { HostSession, colourCount, hostBinary, hostWindows, openedUrls, waitFor } from './harness';
+import { HostSession, colourCount, hostBinary, hostPids, hostWindows, makeHostDirs, openedUrls, waitFor } from './harness';
+
+describe('desktop host without a usable single-instance lock', () => {
+  it('refuses to start rather than become a second instance', () => {
+    const dirs = makeHostDirs();
+    try {
+      mkdirSync(join(dirs.env.XDG_RUNTIME_DIR, 'app.lumora.desktop.lock')); // cannot be opened as a file
+      const start = spawnSync(hostBinary, [], { env: { ...process.env, ...dirs.env }, timeout: 30_000, encoding: 'utf8' });
+      expect(start.status).toBe(1);
+      expect(start.stderr).toContain('failed to start Lumora');
+      expect(hostPids(dirs)).toEqual([]);
+    } finally {
+      rmSync(dirs.root, { recursive: true, force: true });
+    }
+  });
+});
 
 describe('desktop host', () => {
   let host: HostSession;
@@ -121,6 +136,22 @@ describe('desktop host', () => {
     expect(second.status).toBe(0);
     expect(host.pids()).toEqual(before);
     expect(hostWindows(before)).toHaveLength(1);
+  });
+
+  it('hands over even when the second start cannot open the lock file', async () => {
+    const before = host.pids();
+    const lock = join(host.dirs.env.XDG_RUNTIME_DIR, 'app.lumora.desktop.lock');
+    renameSync(lock, `${lock}.held`); // the running instance keeps its lock on the moved file
+    mkdirSync(lock);
+    try {
+      const second = spawnSync(hostBinary, [], { env: { ...process.env, ...host.dirs.env }, timeout: 30_000 });
+      expect(second.status).toBe(0);
+      expect(host.pids()).toEqual(before);
+      expect(hostWindows(before)).toHaveLength(1);
+    } finally {
+      rmdirSync(lock);
+      renameSync(`${lock}.held`, lock);
+    }
   });
 
   it('ends the process when the window closes and saves its state', async () => {
