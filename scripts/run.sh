@@ -16,6 +16,9 @@ if [ -x "$service" ]; then
   trap 'kill $service_pid 2>/dev/null' EXIT
 fi
 
+# Install step: the icon and a "Lumora" entry in the desktop's application menu.
+bash scripts/install-desktop-entry.sh "$host" || echo "Could not install the desktop entry; Lumora still runs from $host."
+
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "没有图形显示：请在浏览器中打开 http://localhost:8000 使用 Lumora。"
   echo "No display found: open http://localhost:8000 in a browser to use Lumora (Ctrl+C stops the service)."

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app_icons.h"
 #include "app_identity.h"
 
 namespace lumora {
@@ -24,6 +25,23 @@ void make_frameless(GtkWindow* window) {
   gtk_window_set_titlebar(window, empty_titlebar);
 }
 
+// The application icon at every compiled-in size, for this window and for
+// the windows the page opens; the window manager picks the size it shows.
+void set_app_icons(GtkWindow* window) {
+  GList* icons = nullptr;
+  for (const auto png : app_icon_pngs()) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    const bool written = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr);
+    if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
+      if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) icons = g_list_append(icons, g_object_ref(icon));
+    }
+    g_object_unref(loader);
+  }
+  gtk_window_set_default_icon_list(icons);
+  gtk_window_set_icon_list(window, icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
 void require_window(GdkWindow* window) {
   if (!window) throw WindowError("window is not realized");
 }
@@ -39,6 +57,7 @@ std::unique_ptr<GtkMainWindow> GtkMainWindow::create(const std::optional<WindowS
 GtkMainWindow::GtkMainWindow(GtkWindow* window, const std::optional<WindowState>& saved)
     : window_(window), state_(saved.value_or(WindowState{})) {
   gtk_window_set_title(window_, std::string(kProductName).c_str());
+  set_app_icons(window_);
   make_frameless(window_);
   apply_background(window_);
   GdkGeometry hints{};
