@@ -1,30 +1,19 @@
 // Opening a work from the library into the studio, from stored files when
 // they exist, and restoring the full scene after a light preview.
 import { getCurrentWork, setCurrentWork, setPage } from '../shared/page-store';
-import { isDesktopClient } from '../shared/desktop-bridge';
-import { LOCAL_ENGINE_ADDRESS, currentServiceAddress, isOffline, refreshFileUrls, rememberJobFiles } from '../service';
-import { isDevelopmentPage, isLoopbackAddress, sameAddress } from './page-origin';
+import { currentServiceAddress, isOffline, refreshFileUrls, rememberJobFiles } from '../service';
+import { unreachableReason } from './page-origin';
 import { saveWork } from './save-work';
 import { getWorkAsset, loadStoredScene } from './store';
 import { isSameWork, workAddressProblem, type CurrentWork, type WorkRecord } from './work-record';
 
 const OFFLINE_NOT_STORED = '这件作品还没有完整保存到此浏览器，请联网后打开或继续保存。';
-const LOCAL_ENGINE_WORK = '这是本机显卡生成的作品，请在 Windows 客户端里打开。';
-const DEVELOPMENT_WORK = '这是本地开发服务中的作品，请在原电脑的本地页面打开并保存。';
 const RESTORE_OFFLINE = '请先连接网络，再恢复完整场景。历史缓存会继续保留。';
 const RESTORE_FAILED = '完整场景暂时无法载入，请检查网络后重试。';
 
 const OFFLINE_URL_FIELDS = ['offline_mobile_url', 'offline_original_url', 'offline_viewer_url', 'offline_ply_url', 'offline_video_url'] as const;
 
 let openNumber = 0;
-
-/** Why a work whose scene is not stored cannot be fetched from this page, if it cannot. */
-function unreachableReason(address: string): string | null {
-  if (isDevelopmentPage() || !isLoopbackAddress(address)) return null;
-  const isEngine = sameAddress(address, LOCAL_ENGINE_ADDRESS);
-  if (isEngine && isDesktopClient()) return null;
-  return isEngine ? LOCAL_ENGINE_WORK : DEVELOPMENT_WORK;
-}
 
 /**
  * The viewer file: the work's own, else the full scene's `.splat` twin when

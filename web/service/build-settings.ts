@@ -8,7 +8,11 @@ function setting(value: string | undefined, fallback: string): string {
   return trimmed ? trimmed : fallback;
 }
 
-/** Base URL of the built-in cloud reconstruction service. */
+/**
+ * Base URL of the built-in cloud reconstruction service. In a local build it
+ * is the reference service on loopback, which every page of the build may
+ * reach (a work stored there reopens from the desktop page too).
+ */
 export const CLOUD_SERVICE_ADDRESS = setting(env.VITE_LUMORA_CLOUD_ADDRESS, 'http://localhost:8000');
 
 /** Address quoted in the message about an incomplete address. */
