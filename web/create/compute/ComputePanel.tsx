@@ -33,7 +33,7 @@ export function ComputePanel({ locked }: { locked: boolean }) {
   const shown: ComputeChoice = selectable ? choice : 'cloud';
   const options: SegmentOption<ComputeChoice>[] = [
     { value: 'local', label: '本机显卡', sub: localSubtitle(engine), disabled: !selectable },
-    { value: 'cloud', label: '云端', sub: 'Beam · RTX 4090' },
+    { value: 'cloud', label: '云端', sub: '参考重建服务 · CPU' },
   ];
   return (
     <section className="compute-panel" aria-label="算力">

@@ -14,8 +14,8 @@ export const SOURCE_KEY = 'nelva-source-v3';
 export const sourceAddressKey = (source: ServiceSource) => `nelva-source-url-${source}`;
 
 export const SERVICE_SOURCES: Record<ServiceSource, { name: string; subtitle: string; address: string }> = {
-  beam: { name: 'Beam', subtitle: 'RTX 4090 · Serverless', address: CLOUD_SERVICE_ADDRESS },
-  local: { name: '本地', subtitle: '你自己的 GPU', address: DEVELOPMENT_SERVICE_ADDRESS },
+  beam: { name: '云端', subtitle: '参考重建服务 · CPU', address: CLOUD_SERVICE_ADDRESS },
+  local: { name: '本地', subtitle: '本机上运行的重建服务', address: DEVELOPMENT_SERVICE_ADDRESS },
 };
 
 export interface ServiceConnection {
