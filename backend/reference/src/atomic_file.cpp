@@ -1,17 +1,36 @@
 #include "atomic_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "signing.h"
 
 namespace lumora {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr size_t kTagBytes = 4;
+const std::string kTempSuffix = ".tmp";
+
+// "<name>.<8 hex digits>.tmp", the names write_file_atomically writes to.
+bool is_temporary_name(const std::string& name) {
+  const size_t tag = 2 * kTagBytes;
+  if (!name.ends_with(kTempSuffix) || name.size() < tag + kTempSuffix.size() + 2) return false;
+  const size_t dot = name.size() - kTempSuffix.size() - tag - 1;
+  if (name[dot] != '.') return false;
+  return std::all_of(name.begin() + dot + 1, name.end() - kTempSuffix.size(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace
 
 void write_file_atomically(const std::filesystem::path& path,
                            const std::function<void(std::ostream&)>& write) {
   // A unique temporary name, so concurrent writers of one file never share it.
-  const std::filesystem::path tmp = path.string() + "." + random_hex(4) + ".tmp";
+  const std::filesystem::path tmp = path.string() + "." + random_hex(kTagBytes) + kTempSuffix;
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     write(out);
@@ -34,6 +53,18 @@ std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void remove_unfinished_writes(const fs::path& root) {
+  std::error_code ec;
+  std::vector<fs::path> unfinished;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    if (it->is_regular_file(ec) && is_temporary_name(it->path().filename().string())) {
+      unfinished.push_back(it->path());
+    }
+  }
+  for (const auto& path : unfinished) fs::remove(path, ec);
 }
 
 }  // namespace lumora

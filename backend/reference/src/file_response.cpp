@@ -1,5 +1,7 @@
 #include "file_response.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <map>
@@ -27,23 +29,51 @@ std::string trim(std::string_view s) {
 
 }  // namespace
 
+namespace {
+
+enum class Spec { Invalid, Range, Suffix };
+
+// One range-spec of a `bytes` range set: "first-[last]" or "-suffix".
+Spec parse_spec(std::string_view text, std::optional<uint64_t>& first,
+                std::optional<uint64_t>& last) {
+  const size_t dash = text.find('-');
+  if (dash == std::string_view::npos) return Spec::Invalid;
+  first = parse_number(text.substr(0, dash));
+  last = parse_number(text.substr(dash + 1));
+  if (dash == 0) return last ? Spec::Suffix : Spec::Invalid;
+  if (!first || (dash + 1 < text.size() && !last)) return Spec::Invalid;
+  return last && *last < *first ? Spec::Invalid : Spec::Range;
+}
+
+bool is_bytes_unit(std::string_view unit) {
+  return unit.size() == 5 && std::equal(unit.begin(), unit.end(), "bytes", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+}  // namespace
+
 RangeRequest parse_range(std::string_view header, uint64_t size, ByteRange& range) {
   const std::string spec = trim(header);
-  if (!spec.starts_with("bytes=") || spec.find(',') != std::string::npos) {
-    return RangeRequest::Whole;
+  const size_t equals = spec.find('=');
+  if (equals == std::string::npos) return RangeRequest::Invalid;
+  if (!is_bytes_unit(spec.substr(0, equals))) return RangeRequest::Whole;  // another unit
+  std::optional<uint64_t> first, last;
+  Spec kind = Spec::Invalid;
+  size_t count = 0;
+  for (std::string_view rest = std::string_view(spec).substr(equals + 1);; ++count) {
+    const size_t comma = rest.find(',');
+    kind = parse_spec(trim(rest.substr(0, comma)), first, last);
+    if (kind == Spec::Invalid) return RangeRequest::Invalid;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
   }
-  const std::string_view body = std::string_view(spec).substr(6);
-  const size_t dash = body.find('-');
-  if (dash == std::string_view::npos) return RangeRequest::Whole;
-  const auto first = parse_number(trim(body.substr(0, dash)));
-  const auto last = parse_number(trim(body.substr(dash + 1)));
-  if (!first) {  // suffix form: the last N bytes
-    if (!last) return RangeRequest::Whole;
+  if (count > 0) return RangeRequest::Whole;  // several ranges: answered whole
+  if (kind == Spec::Suffix) {
     if (*last == 0 || size == 0) return RangeRequest::Unsatisfiable;
     range = {size - std::min(*last, size), size - 1};
     return RangeRequest::Partial;
   }
-  if (last && *last < *first) return RangeRequest::Whole;
   if (*first >= size) return RangeRequest::Unsatisfiable;
   range = {*first, last ? std::min(*last, size - 1) : size - 1};
   return RangeRequest::Partial;
@@ -62,16 +92,18 @@ void send_file(const httplib::Request& req, httplib::Response& res, const fs::pa
                const std::string& content_type) {
   const uint64_t size = fs::file_size(path);
   res.set_header("ETag", file_etag(path));
+  res.headers.erase("Accept-Ranges");
   res.set_header("Accept-Ranges", "bytes");
   ByteRange range{0, size == 0 ? 0 : size - 1};
   const auto request = req.has_header("Range")
                            ? parse_range(req.get_header_value("Range"), size, range)
                            : RangeRequest::Whole;
-  if (request == RangeRequest::Unsatisfiable) {
+  if (request == RangeRequest::Unsatisfiable || request == RangeRequest::Invalid) {
     res.status = 416;
     res.set_header("Content-Range", "bytes */" + std::to_string(size));
-    res.set_content(nlohmann::json{{"detail", "请求的文件范围超出了文件长度。"}}.dump(),
-                    "application/json");
+    const char* detail = request == RangeRequest::Invalid ? "请求的文件范围格式无效。"
+                                                          : "请求的文件范围超出了文件长度。";
+    res.set_content(nlohmann::json{{"detail", detail}}.dump(), "application/json");
     return;
   }
   if (request == RangeRequest::Partial) {

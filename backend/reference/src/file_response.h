@@ -1,5 +1,5 @@
 // Answers a GET or HEAD for a file on disk: strong ETag, Content-Length and
-// single byte ranges (206, or 416 when unsatisfiable).
+// single byte ranges (206, or 416 when unsatisfiable or malformed).
 #pragma once
 
 #include <httplib.h>
@@ -17,10 +17,12 @@ struct ByteRange {
   uint64_t last = 0;  // inclusive
 };
 
-enum class RangeRequest { Whole, Partial, Unsatisfiable };
+enum class RangeRequest { Whole, Partial, Unsatisfiable, Invalid };
 
-// Reads a `Range` header against a file of `size` bytes. Anything other than
-// one well-formed byte range is answered with the whole file.
+// Reads a `Range` header against a file of `size` bytes. Another range unit
+// or several byte ranges are answered with the whole file; a `bytes` range
+// set that breaks the grammar is Invalid, and like an Unsatisfiable one
+// answered 416 with `Content-Range: bytes */size`.
 RangeRequest parse_range(std::string_view header, uint64_t size, ByteRange& range);
 
 // A strong validator from the file's size and modification time; files are

@@ -84,19 +84,32 @@ tjscalingfactor jpeg_scale(int width, int height, int target) {
   return best;
 }
 
-Decoded decode_jpeg(std::string_view bytes, int target) {
-  std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
-  auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+using TurboJpeg = std::unique_ptr<void, int (*)(tjhandle)>;
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+// The size a decode for `target` produces: turbojpeg scales while decoding.
+Size jpeg_decoded_size(const TurboJpeg& tj, std::string_view bytes, int target) {
   int width = 0, height = 0, subsamp = 0, colorspace = 0;
-  if (tjDecompressHeader3(tj.get(), data, bytes.size(), &width, &height, &subsamp,
-                          &colorspace) != 0) {
+  if (tjDecompressHeader3(tj.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                          bytes.size(), &width, &height, &subsamp, &colorspace) != 0) {
     throw ImageError(kCorrupt);
   }
   check_pixel_limit(width, height);
   const auto scale = jpeg_scale(width, height, target);
+  return {TJSCALED(width, scale), TJSCALED(height, scale)};
+}
+
+Decoded decode_jpeg(std::string_view bytes, int target) {
+  TurboJpeg tj(tjInitDecompress(), tjDestroy);
+  auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const Size size = jpeg_decoded_size(tj, bytes, target);
   Decoded out;
-  out.image.width = TJSCALED(width, scale);
-  out.image.height = TJSCALED(height, scale);
+  out.image.width = size.width;
+  out.image.height = size.height;
   out.image.rgb.resize(size_t(out.image.width) * out.image.height * 3);
   if (tjDecompress2(tj.get(), data, bytes.size(), out.image.rgb.data(), out.image.width,
                     0, out.image.height, TJPF_RGB, TJFLAG_FASTDCT) != 0) {
@@ -108,8 +121,8 @@ Decoded decode_jpeg(std::string_view bytes, int target) {
   return out;
 }
 
-Decoded decode_png(std::string_view bytes) {
-  png_image png{};
+// Reads the PNG header into `png`; the caller frees it.
+void begin_png(png_image& png, std::string_view bytes) {
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
     throw ImageError(kCorrupt);
@@ -120,6 +133,11 @@ Decoded decode_png(std::string_view bytes) {
     png_image_free(&png);
     throw;
   }
+}
+
+Decoded decode_png(std::string_view bytes) {
+  png_image png{};
+  begin_png(png, bytes);
   png.format = PNG_FORMAT_RGB;
   Decoded out;
   out.image.width = static_cast<int>(png.width);
@@ -133,11 +151,19 @@ Decoded decode_png(std::string_view bytes) {
   return out;
 }
 
+Size webp_size(std::string_view bytes) {
+  Size size;
+  if (!WebPGetInfo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &size.width,
+                   &size.height)) {
+    throw ImageError(kCorrupt);
+  }
+  check_pixel_limit(size.width, size.height);
+  return size;
+}
+
 Decoded decode_webp(std::string_view bytes) {
   auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  int width = 0, height = 0;
-  if (!WebPGetInfo(data, bytes.size(), &width, &height)) throw ImageError(kCorrupt);
-  check_pixel_limit(width, height);
+  const auto [width, height] = webp_size(bytes);
   Decoded out;
   out.image.width = width;
   out.image.height = height;
@@ -150,23 +176,36 @@ Decoded decode_webp(std::string_view bytes) {
   return out;
 }
 
-// HEIF carries its rotation in the container, which libheif applies; only
-// the focal length is taken from its EXIF item.
-Decoded decode_heic(std::string_view bytes) {
-  std::unique_ptr<heif_context, void (*)(heif_context*)> ctx(heif_context_alloc(),
-                                                             heif_context_free);
-  if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(),
-                                                 nullptr).code != heif_error_Ok) {
+struct HeifPrimary {
+  std::unique_ptr<heif_context, void (*)(heif_context*)> context{nullptr, heif_context_free};
+  std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle{
+      nullptr, heif_image_handle_release};
+};
+
+// The container's primary image, its size checked against the pixel limit.
+HeifPrimary open_heic(std::string_view bytes) {
+  HeifPrimary heic;
+  heic.context.reset(heif_context_alloc());
+  if (heif_context_read_from_memory_without_copy(heic.context.get(), bytes.data(),
+                                                 bytes.size(), nullptr).code != heif_error_Ok) {
     throw ImageError(kCorrupt);
   }
   heif_image_handle* raw_handle = nullptr;
-  if (heif_context_get_primary_image_handle(ctx.get(), &raw_handle).code != heif_error_Ok) {
+  if (heif_context_get_primary_image_handle(heic.context.get(), &raw_handle).code !=
+      heif_error_Ok) {
     throw ImageError(kCorrupt);
   }
-  std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(
-      raw_handle, heif_image_handle_release);
-  check_pixel_limit(heif_image_handle_get_width(handle.get()),
-                    heif_image_handle_get_height(handle.get()));
+  heic.handle.reset(raw_handle);
+  check_pixel_limit(heif_image_handle_get_width(raw_handle),
+                    heif_image_handle_get_height(raw_handle));
+  return heic;
+}
+
+// HEIF carries its rotation in the container, which libheif applies; only
+// the focal length is taken from its EXIF item.
+Decoded decode_heic(std::string_view bytes) {
+  const HeifPrimary heic = open_heic(bytes);
+  const auto& handle = heic.handle;
   heif_image* raw_image = nullptr;
   if (heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,
                         heif_chroma_interleaved_RGB, nullptr).code != heif_error_Ok) {
@@ -303,6 +342,33 @@ Image resize_area(const Image& src, int width, int height) {
     }
   }
   return out;
+}
+
+int64_t decoded_pixels(std::string_view bytes, int max_long_side) {
+  switch (sniff_format(bytes)) {
+    case ImageFormat::Jpeg: {
+      const TurboJpeg tj(tjInitDecompress(), tjDestroy);
+      const Size size = jpeg_decoded_size(tj, bytes, max_long_side);
+      return int64_t{size.width} * size.height;
+    }
+    case ImageFormat::Png: {
+      png_image png{};
+      begin_png(png, bytes);
+      png_image_free(&png);
+      return int64_t{png.width} * png.height;
+    }
+    case ImageFormat::Webp: {
+      const Size size = webp_size(bytes);
+      return int64_t{size.width} * size.height;
+    }
+    case ImageFormat::Heic: {
+      const HeifPrimary heic = open_heic(bytes);
+      const auto* handle = heic.handle.get();
+      return int64_t{heif_image_handle_get_width(handle)} * heif_image_handle_get_height(handle);
+    }
+    case ImageFormat::Unknown: break;
+  }
+  throw ImageError(kUnknownFormat);
 }
 
 Photo decode_photo(std::string_view bytes, int max_long_side) {

@@ -37,6 +37,9 @@ ImageFormat sniff_format(std::string_view bytes);
 // Decodes, orients and shrinks so that the long side is at most
 // `max_long_side` (0: keep the full size). Throws ImageError.
 Photo decode_photo(std::string_view bytes, int max_long_side);
+// Pixels that decode_photo(bytes, max_long_side) holds at once, read from the
+// header alone. Throws ImageError for what decode_photo would refuse early.
+int64_t decoded_pixels(std::string_view bytes, int max_long_side);
 std::string encode_jpeg(const Image& image, int quality);
 // Applies an EXIF orientation (1..8) to the pixels.
 Image orient(const Image& image, int orientation);

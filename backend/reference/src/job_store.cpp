@@ -80,6 +80,14 @@ bool is_job_file_name(std::string_view text) {
   return text == kPhotoName || std::regex_match(text.begin(), text.end(), scene);
 }
 
+std::set<std::string> published_files(const Job& job) {
+  std::set<std::string> files = {kPhotoName};
+  for (const auto& t : job.tasks) {
+    if (t.status == TaskStatus::Done) files.insert({t.files.ply, t.files.viewer, t.files.mobile});
+  }
+  return files;
+}
+
 JobStore::JobStore(fs::path data_dir) : data_dir_(std::move(data_dir)) {
   fs::create_directories(data_dir_ / "jobs");
   load_all();
@@ -165,6 +173,13 @@ std::optional<Job> JobStore::job(const std::string& job_id) const {
   auto it = jobs_.find(job_id);
   if (it == jobs_.end()) return std::nullopt;
   return it->second;
+}
+
+std::vector<std::string> JobStore::job_ids() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> ids;
+  for (const auto& [id, job] : jobs_) ids.push_back(id);
+  return ids;
 }
 
 std::optional<std::string> JobStore::job_of_call(const std::string& call_id) const {

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ bool is_viewer_file_name(std::string_view text);
 
 constexpr const char* kPhotoName = "original.jpg";
 
+// The files a job shows and serves: its photo and the scene files of its
+// finished tasks. A task's scene files are recorded only once all of them are
+// written, so an interrupted run never shows a partial set.
+std::set<std::string> published_files(const Job& job);
+
 class JobStore {
  public:
   explicit JobStore(std::filesystem::path data_dir);
@@ -63,6 +69,7 @@ class JobStore {
                                       const std::string& source, bool render_video);
 
   std::optional<Job> job(const std::string& job_id) const;
+  std::vector<std::string> job_ids() const;
   std::optional<std::string> job_of_call(const std::string& call_id) const;
   bool token_matches(const std::string& job_id, std::string_view token) const;
 

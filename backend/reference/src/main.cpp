@@ -1,32 +1,25 @@
 // lumora-reference: the reconstruction service that runs on any machine.
-#include <httplib.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <thread>
 #include <vector>
 
 #include "job_runner.h"
 #include "job_store.h"
+#include "leftovers.h"
 #include "options.h"
 #include "reconstruct.h"
+#include "reference_server.h"
 #include "service.h"
 #include "signing.h"
 
 namespace {
 
 using lumora::EnginePhase;
-
-std::vector<std::string> listen_hosts(const std::string& host) {
-  // Loopback names also get the IPv6 loopback, so "localhost" works for
-  // clients that try ::1 first.
-  if (host == "127.0.0.1" || host == "localhost") return {"127.0.0.1", "::1"};
-  return {host};
-}
 
 // Engine mode: one small development proves the pipeline works before the
 // engine reports itself ready.
@@ -40,11 +33,11 @@ void warm_up(lumora::Service& service) {
   }
 }
 
-void watch_parent(long pid, const std::vector<std::unique_ptr<httplib::Server>>& servers) {
+void watch_parent(long pid, lumora::ReferenceServer& server) {
   while (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
-  for (const auto& s : servers) s->stop();
+  server.stop();
 }
 
 }  // namespace
@@ -71,39 +64,34 @@ int main(int argc, char** argv) {
 
   std::filesystem::create_directories(options->data_dir);
   lumora::JobStore store(options->data_dir);
+  lumora::remove_leftovers(store);
   lumora::JobRunner runner(store, options->density);
+  lumora::DecodeBudget decodes(lumora::kDecodePixelsInFlight);
   lumora::Service service(*options, store, runner,
-                          lumora::UrlSigner(lumora::load_signing_secret(options->data_dir)));
+                          lumora::UrlSigner(lumora::load_signing_secret(options->data_dir)),
+                          decodes);
   for (const auto& call_id : store.unfinished_calls()) runner.enqueue(call_id);
 
-  std::vector<std::unique_ptr<httplib::Server>> servers;
-  for (const auto& host : listen_hosts(options->host)) {
-    auto server = std::make_unique<httplib::Server>();
-    service.install(*server);
-    if (server->bind_to_port(host, options->port)) {
-      servers.push_back(std::move(server));
-    } else if (servers.empty()) {
-      std::fprintf(stderr, "lumora-reference: cannot listen on %s:%d\n", host.c_str(),
-                   options->port);
-      return 1;
-    }
+  lumora::ReferenceServer server(service);
+  if (!server.bind(options->host, options->port)) {
+    std::fprintf(stderr, "lumora-reference: cannot listen on %s:%d\n", options->host.c_str(),
+                 options->port);
+    return 1;
   }
   std::printf("lumora-reference listening on http://%s:%d\n", options->host.c_str(),
               options->port);
   std::fflush(stdout);
 
-  std::thread([&servers, &stop_signals] {
+  std::thread([&server, &stop_signals] {
     int received = 0;
     sigwait(&stop_signals, &received);
-    for (const auto& s : servers) s->stop();
+    server.stop();
   }).detach();
   if (options->parent_pid > 0) {
-    std::thread(watch_parent, options->parent_pid, std::cref(servers)).detach();
+    std::thread(watch_parent, options->parent_pid, std::ref(server)).detach();
   }
   if (options->engine_mode) std::thread(warm_up, std::ref(service)).detach();
 
-  std::vector<std::thread> listeners;
-  for (const auto& s : servers) listeners.emplace_back([&s] { s->listen_after_bind(); });
-  for (auto& t : listeners) t.join();
+  server.run();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "container.h"
 #include "file_response.h"
 #include "image_io.h"
+#include "json_body.h"
 #include "multipart.h"
 #include "scene_files.h"
 
@@ -25,6 +26,8 @@ const char* const kNoTask = "找不到这个任务，请重新提交照片。";
 const char* const kNoJob = "找不到这件作品，请重新提交照片。";
 const char* const kNoFile = "找不到这个文件。";
 const char* const kTooLarge = "图片太大，请选择 20MB 以内的照片。";
+const char* const kNotJsonObject = "请求内容不是有效的 JSON 对象。";
+const char* const kRerenderFields = "请求字段无效：job_id 必须是作品编号文本，source 必须是文件名文本。";
 
 int64_t now_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -81,9 +84,13 @@ void set_cors_headers(httplib::Response& res) {
 
 // The uploaded photo as the job's `original.jpg`: JPEG uploads are kept as
 // they are (with their EXIF); other formats are stored as an oriented JPEG.
-std::string photo_as_jpeg(std::string_view upload, double& focal35) {
-  if (sniff_format(upload) == ImageFormat::Jpeg) {
-    focal35 = decode_photo(upload, 256).focal35;  // a full, scaled decode checks the data
+// The decode waits for room in the budget before it allocates pixels.
+std::string photo_as_jpeg(std::string_view upload, double& focal35, DecodeBudget& decodes) {
+  const bool jpeg = sniff_format(upload) == ImageFormat::Jpeg;
+  const int long_side = jpeg ? 256 : 0;  // a JPEG's scaled decode checks its data
+  const DecodeBudget::Reservation room(decodes, decoded_pixels(upload, long_side));
+  if (jpeg) {
+    focal35 = decode_photo(upload, long_side).focal35;
     return std::string(upload);
   }
   const Photo photo = decode_photo(upload, 0);
@@ -93,8 +100,13 @@ std::string photo_as_jpeg(std::string_view upload, double& focal35) {
 
 }  // namespace
 
-Service::Service(const Options& options, JobStore& store, JobRunner& runner, UrlSigner signer)
-    : options_(options), store_(store), runner_(runner), signer_(std::move(signer)) {
+Service::Service(const Options& options, JobStore& store, JobRunner& runner, UrlSigner signer,
+                 DecodeBudget& decodes)
+    : options_(options),
+      store_(store),
+      runner_(runner),
+      signer_(std::move(signer)),
+      decodes_(decodes) {
   if (options_.engine_mode) phase_ = EnginePhase::Loading;
 }
 
@@ -106,16 +118,13 @@ void Service::set_phase(EnginePhase phase, std::string message) {
 
 void Service::install(httplib::Server& server) {
   server.set_payload_max_length(kMaxPhotoBytes + 1024 * 1024);
-  server.set_keep_alive_max_count(1000);
-  // Small answers (status polls) would otherwise wait for delayed ACKs.
-  server.set_tcp_nodelay(true);
-  server.new_task_queue = [] { return new httplib::ThreadPool(32); };
 
   server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     set_cors_headers(res);
+    // Only file answers take ranges (send_file says so). Saying it on every
+    // answer keeps a HEAD, which httplib would mark "bytes", equal to its GET.
+    res.set_header("Accept-Ranges", "none");
     auto& request = const_cast<httplib::Request&>(req);
-    // Ranges are answered by send_file itself, never a second time by httplib.
-    request.ranges.clear();
     // Uploads are read raw and split by our own linear multipart reader
     // (httplib's takes seconds for a 20 MiB photo): hide the form type from it.
     if (req.method == "POST" && req.path == "/generate") {
@@ -164,7 +173,8 @@ void Service::install(httplib::Server& server) {
         });
   };
   server.Get("/healthz", bound(&Service::healthz));
-  server.Post("/warm", [](const httplib::Request&, httplib::Response& res) {
+  server.Post("/warm", [](const httplib::Request& req, httplib::Response& res) {
+    if (!json_object_body(req.body)) return refuse(res, 400, kNotJsonObject);
     reply(res, 200, {{"ok", true}});
   });
   server.Post("/generate", [this](const httplib::Request& req, httplib::Response& res,
@@ -176,8 +186,14 @@ void Service::install(httplib::Server& server) {
   server.Get("/file/([^/]+)/([^/]+)", bound(&Service::file));
   server.Post("/rerender", bound(&Service::rerender));
 
+  // A malformed body is refused as such even where the feature itself is missing.
   const auto refusal = [](const char* detail) {
-    return [detail](const httplib::Request&, httplib::Response& res) { refuse(res, 501, detail); };
+    return [detail](const httplib::Request& req, httplib::Response& res) {
+      if (req.method == "POST" && !json_object_body(req.body)) {
+        return refuse(res, 400, kNotJsonObject);
+      }
+      refuse(res, 501, detail);
+    };
   };
   server.Post("/edit", refusal("参考服务没有配置图像编辑模型，暂时不能修改照片。"));
   server.Post("/assist", refusal("参考服务没有配置对话模型，助手暂时不可用。"));
@@ -212,11 +228,14 @@ bool Service::authorised(const httplib::Request& req, const std::string& job_id)
 
 json Service::signed_file_urls(const std::string& job_id) const {
   json urls = json::object();
+  const auto job = store_.job(job_id);
+  if (!job) return urls;
   const int64_t expires = now_seconds() + kLinkLifetimeSeconds;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(store_.job_dir(job_id), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (is_job_file_name(name)) urls[name] = signer_.signed_path(job_id, name, expires);
+  for (const auto& name : published_files(*job)) {
+    if (fs::is_regular_file(store_.job_dir(job_id) / name, ec)) {
+      urls[name] = signer_.signed_path(job_id, name, expires);
+    }
   }
   return urls;
 }
@@ -239,7 +258,7 @@ void Service::generate(const httplib::Request& req, httplib::Response& res,
   double focal35 = 0;
   std::string jpeg;
   try {
-    jpeg = photo_as_jpeg(upload, focal35);
+    jpeg = photo_as_jpeg(upload, focal35, decodes_);
   } catch (const ImageError& e) {
     return refuse(res, 400, e.what());
   }
@@ -283,15 +302,16 @@ void Service::files(const httplib::Request& req, httplib::Response& res) {
   if (req.get_param_value("preview") != "mobile") {
     return reply(res, 200, {{"file_urls", signed_file_urls(job_id)}});
   }
+  const auto job = store_.job(job_id);
   std::string source = req.get_param_value("source");
   if (source.empty()) {
-    const auto job = store_.job(job_id);
     for (const auto& t : job->tasks) {
       if (t.status == TaskStatus::Done) source = t.files.viewer;
     }
   }
   const fs::path dir = store_.job_dir(job_id);
-  if (!is_viewer_file_name(source) || !fs::is_regular_file(dir / source)) {
+  if (!is_viewer_file_name(source) || !published_files(*job).contains(source) ||
+      !fs::is_regular_file(dir / source)) {
     return refuse(res, 404, "这件作品还没有可用的场景文件。");
   }
   const std::string mobile = source.substr(0, source.size() - 6) + "_mobile.splat";
@@ -322,8 +342,11 @@ void Service::file(const httplib::Request& req, httplib::Response& res) {
       signer_.verify(job_id, name, req.get_param_value("expires"),
                      req.get_param_value("sig"), now_seconds());
   if (!signed_ok && !authorised(req, job_id)) return refuse(res, 403, kFileDenied);
+  const auto job = store_.job(job_id);
   const fs::path path = store_.job_dir(job_id) / name;
-  if (!fs::is_regular_file(path)) return refuse(res, 404, kNoFile);
+  if (!job || !published_files(*job).contains(name) || !fs::is_regular_file(path)) {
+    return refuse(res, 404, kNoFile);
+  }
   if (name.ends_with(".splat")) {
     res.set_header("Vary", "Accept");
     if (req.get_header_value("Accept").find(kContainerMediaType) != std::string::npos &&
@@ -335,18 +358,21 @@ void Service::file(const httplib::Request& req, httplib::Response& res) {
 }
 
 void Service::rerender(const httplib::Request& req, httplib::Response& res) {
-  const json body = json::parse(req.body, nullptr, false);
-  if (!body.is_object()) return refuse(res, 400, "请求内容不是有效的 JSON。");
-  const std::string job_id = body.value("job_id", "");
-  const std::string source = body.value("source", kPhotoName);
-  if (!is_job_id(job_id) || !store_.job(job_id)) return refuse(res, 404, kNoJob);
-  if (!authorised(req, job_id)) return refuse(res, 403, kDenied);
-  if (source != kPhotoName || !fs::is_regular_file(store_.job_dir(job_id) / source)) {
+  // Without a token no job can be opened, whatever the body says.
+  if (req.get_header_value(kTokenHeader).empty()) return refuse(res, 403, kDenied);
+  const auto body = json_object_body(req.body);
+  if (!body) return refuse(res, 400, kNotJsonObject);
+  const auto job_id = text_field(*body, "job_id");
+  const auto source = text_field(*body, "source", kPhotoName);
+  if (!job_id || !source) return refuse(res, 400, kRerenderFields);
+  if (!is_job_id(*job_id) || !store_.job(*job_id)) return refuse(res, 404, kNoJob);
+  if (!authorised(req, *job_id)) return refuse(res, 403, kDenied);
+  if (*source != kPhotoName || !fs::is_regular_file(store_.job_dir(*job_id) / *source)) {
     return refuse(res, 404, "找不到要重新生成的图片。");
   }
-  const auto call_id = store_.add_task(job_id, source, false);
+  const auto call_id = store_.add_task(*job_id, *source, false);
   runner_.enqueue(*call_id);
-  reply(res, 200, {{"call_id", *call_id}, {"job_id", job_id}});
+  reply(res, 200, {{"call_id", *call_id}, {"job_id", *job_id}});
 }
 
 void Service::web(const httplib::Request& req, httplib::Response& res) {

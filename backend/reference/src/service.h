@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "decode_budget.h"
+#include "image_io.h"
 #include "job_runner.h"
 #include "job_store.h"
 #include "options.h"
@@ -18,6 +20,9 @@
 namespace lumora {
 
 constexpr size_t kMaxPhotoBytes = 20 * 1024 * 1024;
+// Pixels that upload decodes may hold at once: one photo at the size limit
+// (about 300 MB while it is decoded and stored as JPEG) or several smaller ones.
+constexpr int64_t kDecodePixelsInFlight = kMaxPhotoPixels;
 // Signed links stay valid this long; the page renews them before they lapse.
 constexpr int64_t kLinkLifetimeSeconds = 6 * 3600;
 
@@ -25,7 +30,8 @@ enum class EnginePhase { Loading, Ready, Error };
 
 class Service {
  public:
-  Service(const Options& options, JobStore& store, JobRunner& runner, UrlSigner signer);
+  Service(const Options& options, JobStore& store, JobRunner& runner, UrlSigner signer,
+          DecodeBudget& decodes);
 
   void install(httplib::Server& server);
   // Engine mode: the warm-up state reported by /healthz.
@@ -49,6 +55,7 @@ class Service {
   JobStore& store_;
   JobRunner& runner_;
   UrlSigner signer_;
+  DecodeBudget& decodes_;
   std::mutex container_mutex_;
   mutable std::mutex phase_mutex_;
   EnginePhase phase_ = EnginePhase::Ready;

@@ -7,69 +7,27 @@
 #include <regex>
 #include <thread>
 
+#include "http_support.h"
 #include "image_io.h"
 #include "service_process.h"
-#include "test_support.h"
 
 namespace lumora {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::Developed;
 using testing::FormField;
 using testing::ServiceProcess;
+using testing::develop_photo;
+using testing::has_chinese_detail;
+using testing::kBoundary;
+using testing::parse;
+using testing::photo_jpeg;
+using testing::upload;
+using testing::wait_for_task;
 
-const char* const kBoundary = "lumora-test-boundary";
 const char* const kContainerType = "application/vnd.lumora.splat+gzip";
-
-std::string photo_jpeg() { return encode_jpeg(testing::gradient_image(96, 64), 90); }
-
-httplib::Result upload(httplib::Client& cli, const std::vector<FormField>& fields) {
-  return cli.Post("/generate", testing::multipart_body(fields, kBoundary),
-                  std::string("multipart/form-data; boundary=") + kBoundary);
-}
-
-json parse(const httplib::Result& res) { return json::parse(res->body, nullptr, false); }
-
-bool has_chinese_detail(const httplib::Result& res) {
-  const json body = parse(res);
-  if (!body.is_object() || !body["detail"].is_string()) return false;
-  const std::string detail = body["detail"];
-  return std::any_of(detail.begin(), detail.end(), [](char c) { return (c & 0x80) != 0; });
-}
-
-struct Developed {
-  json answer;  // the /generate answer
-  json done;    // the final /status answer
-  std::string token() const { return answer["job_token"]; }
-  std::string job_id() const { return answer["job_id"]; }
-  std::string url(const std::string& field) const {
-    return done["file_urls"][done[field].get<std::string>()];
-  }
-};
-
-json wait_for_task(httplib::Client& cli, const std::string& call_id, const std::string& token) {
-  for (int i = 0; i < 600; ++i) {
-    auto res = cli.Get("/status/" + call_id, {{"X-Nelva-Token", token}});
-    if (!res || res->status != 200) return json();
-    json body = parse(res);
-    if (body["status"] == "done" || body["status"] == "error") return body;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return json();
-}
-
-Developed develop_photo(httplib::Client& cli, bool render_video = false) {
-  Developed d;
-  auto res = upload(cli, {{"image", photo_jpeg(), "photo.jpg"},
-                          {"render_video", render_video ? "true" : "false"},
-                          {"enhance", "false"}});
-  EXPECT_TRUE(res && res->status == 200);
-  d.answer = parse(res);
-  d.done = wait_for_task(cli, d.answer["call_id"], d.token());
-  EXPECT_EQ(d.done["status"], "done") << d.done.dump();
-  return d;
-}
 
 class Http : public ::testing::Test {
  protected:
@@ -281,6 +239,112 @@ TEST_F(Http, EveryJobPathChecksTheToken) {
   }
   auto ok = c.Get("/file/" + job + "/" + viewer, {{"X-Nelva-Token", d.token()}});
   EXPECT_EQ(ok->status, 200);
+}
+
+// No malformed body reaches a handler's logic: every JSON path answers it
+// with a 400 and a Chinese detail, never a 5xx; /rerender asks for the token
+// before it reads the body.
+TEST_F(Http, MalformedJsonBodiesAreRefusedOnEveryJsonPath) {
+  const Developed& d = *developed_;
+  const httplib::Headers with_token = {{"X-Nelva-Token", d.token()}};
+  const std::string job = "\"" + d.job_id() + "\"";
+  const std::vector<std::string> not_objects = {
+      "", "not json", "{", "[]", "5", "null", "true", "\"text\"", "{\"job_id\": \"\xff\"}",
+      std::string(200000, '['), std::string(1000, '[') + std::string(1000, ']'),
+      "{\"a\":" + std::string(100, '[') + std::string(100, ']') + "}"};
+  const std::vector<std::string> bad_fields = {
+      "{}",
+      "{\"job_id\": 5}",
+      "{\"job_id\": null}",
+      "{\"job_id\": true}",
+      "{\"job_id\": []}",
+      "{\"job_id\": {}}",
+      "{\"job_id\": " + job + ", \"source\": 5}",
+      "{\"job_id\": " + job + ", \"source\": null}",
+      "{\"job_id\": " + job + ", \"source\": [\"original.jpg\"]}",
+      "{\"job_id\": " + job + ", \"source\": {}}",
+  };
+  struct Case {
+    std::string path, body;
+    bool token;
+    int status;
+  };
+  std::vector<Case> cases;
+  for (const char* path : {"/warm", "/rerender", "/edit", "/assist", "/report", "/world/generate"}) {
+    for (const auto& body : not_objects) cases.push_back({path, body, true, 400});
+  }
+  for (const auto& body : bad_fields) {
+    cases.push_back({"/rerender", body, true, 400});
+    cases.push_back({"/rerender", body, false, 403});
+  }
+  auto c = cli();
+  for (const auto& k : cases) {
+    auto res = c.Post(k.path, k.token ? with_token : httplib::Headers{}, k.body, "application/json");
+    const std::string what = k.path + " " + k.body.substr(0, 60) + (k.token ? " (token)" : "");
+    ASSERT_TRUE(res) << what;
+    EXPECT_EQ(res->status, k.status) << what << ": " << res->body;
+    EXPECT_TRUE(has_chinese_detail(res)) << what << ": " << res->body;
+  }
+  EXPECT_TRUE(service_->running());
+}
+
+// A malformed Range is ignored where nothing takes ranges; a file answers it,
+// once access is granted, with 416 and the file's length.
+TEST_F(Http, MalformedRangesAreIgnoredExceptOnFilesAfterTheAccessCheck) {
+  const Developed& d = *developed_;
+  auto c = cli();
+  const std::string viewer = "/file/" + d.job_id() + "/" + d.done["viewer_file"].get<std::string>();
+  const std::string status = "/status/" + d.answer["call_id"].get<std::string>();
+  const std::string whole = "bytes */" + std::to_string(c.Get(d.url("viewer_file"))->body.size());
+  struct Case {
+    std::string path;
+    bool token;
+    std::string range;
+    int status;
+    std::string content_range;
+  };
+  const Case cases[] = {
+      {"/healthz", false, "bytes=abc", 200, ""},
+      {"/healthz", false, "bytes=9-2", 200, ""},
+      {status, true, "bytes=x-y", 200, ""},
+      {"/files/" + d.job_id(), true, "pages=1", 200, ""},
+      {viewer, false, "bytes=abc", 403, ""},
+      {viewer, false, "bytes=9-2", 403, ""},
+      {viewer, true, "bytes=abc", 416, whole},
+      {viewer, true, "bytes=9-2", 416, whole},
+      {viewer, true, "0-10", 416, whole},
+      {viewer, true, "bytes=", 416, whole},
+      {viewer, true, "bytes=-", 416, whole},
+      {viewer, true, "bytes=0-1,x", 416, whole},
+      {viewer, true, "items=0-5", 200, ""},
+      {viewer, true, "bytes=0-1,4-5", 200, ""},
+  };
+  for (const auto& k : cases) {
+    httplib::Headers headers = {{"Range", k.range}};
+    if (k.token) headers.emplace("X-Nelva-Token", d.token());
+    auto res = c.Get(k.path, headers);
+    ASSERT_TRUE(res) << k.path << " " << k.range;
+    EXPECT_EQ(res->status, k.status) << k.path << " " << k.range << ": " << res->body;
+    EXPECT_EQ(res->get_header_value("Content-Range"), k.content_range) << k.path << " " << k.range;
+    if (k.status >= 400) {
+      EXPECT_TRUE(has_chinese_detail(res)) << k.path << " " << k.range;
+    }
+  }
+  auto uploaded = c.Post("/generate", {{"Range", "bytes=abc"}},
+                         testing::multipart_body({{"image", photo_jpeg(), "photo.jpg"}}, kBoundary),
+                         std::string("multipart/form-data; boundary=") + kBoundary);
+  ASSERT_TRUE(uploaded);
+  EXPECT_EQ(uploaded->status, 200) << uploaded->body;
+
+  for (const std::string& path : {std::string("/healthz"), viewer, status}) {
+    const httplib::Headers token = {{"X-Nelva-Token", d.token()}};
+    auto get = c.Get(path, token);
+    auto head = c.Head(path, token);
+    ASSERT_TRUE(get && head) << path;
+    EXPECT_FALSE(get->get_header_value("Accept-Ranges").empty()) << path;
+    EXPECT_EQ(head->get_header_value("Accept-Ranges"), get->get_header_value("Accept-Ranges"))
+        << path;
+  }
 }
 
 TEST_F(Http, PathTricksReachNothingOutsideTheJobFiles) {

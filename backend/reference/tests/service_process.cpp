@@ -81,9 +81,13 @@ bool ServiceProcess::running() {
   return true;
 }
 
-void ServiceProcess::stop() {
+void ServiceProcess::stop() { end_with(SIGTERM); }
+
+void ServiceProcess::kill() { end_with(SIGKILL); }
+
+void ServiceProcess::end_with(int signal) {
   if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
+  ::kill(pid_, signal);
   int status = 0;
   ::waitpid(pid_, &status, 0);
   pid_ = -1;

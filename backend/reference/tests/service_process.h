@@ -26,8 +26,13 @@ class ServiceProcess {
   bool running();
   // Stops the process (SIGTERM) and keeps the data folder.
   void stop();
+  // Ends the process at once (SIGKILL), as a crash or a power cut would.
+  void kill();
+  pid_t pid() const { return pid_; }
 
  private:
+  void end_with(int signal);
+
   pid_t pid_ = -1;
   int port_ = 0;
   std::filesystem::path data_dir_;
