@@ -104,6 +104,6 @@ export function saveServiceAddress(text: string): string {
 /** The full URL of a request path; fails when no service is configured. */
 export function serviceUrl(address: string, path: string): string {
   const base = normalizeServiceAddress(address);
-  if (!base) throw new ServiceError('请先配置 Beam 后端地址，或选择已启动的本地算力。', { transient: false });
+  if (!base) throw new ServiceError('请先填写重建服务地址，或选择已启动的本地算力。', { transient: false });
   return base + path;
 }

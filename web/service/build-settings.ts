@@ -15,8 +15,8 @@ function setting(value: string | undefined, fallback: string): string {
  */
 export const CLOUD_SERVICE_ADDRESS = setting(env.VITE_LUMORA_CLOUD_ADDRESS, 'http://localhost:8000');
 
-/** Address quoted in the message about an incomplete address. */
-export const EXAMPLE_SERVICE_ADDRESS = setting(env.VITE_LUMORA_EXAMPLE_ADDRESS, 'https://lumora-v1.app.beam.cloud');
+/** Address quoted in the message about an incomplete address; by default the build's own service. */
+export const EXAMPLE_SERVICE_ADDRESS = setting(env.VITE_LUMORA_EXAMPLE_ADDRESS, CLOUD_SERVICE_ADDRESS);
 
 /** Base URL of the public reverse-geocoding service. */
 export const GEOCODE_BASE_URL = setting(env.VITE_LUMORA_GEOCODE_BASE_URL, 'https://api.bigdatacloud.net');

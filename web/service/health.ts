@@ -70,7 +70,7 @@ const WARM_INTERVAL_MS = 180_000;
 const LOOPBACK_ADDRESS = /^https?:\/\/(127\.0\.0\.1|localhost)(:|\/|$)/;
 let lastWarmUp: number | null = null;
 
-/** Wakes the cloud GPU, at most once every 180 s for the whole page. */
+/** Wakes the cloud service, at most once every 180 s for the whole page. */
 export async function warmUp(address: string = currentServiceAddress(), now = Date.now()): Promise<void> {
   if (!address || LOOPBACK_ADDRESS.test(address)) return;
   if (lastWarmUp !== null && now - lastWarmUp < WARM_INTERVAL_MS) return;

@@ -74,7 +74,7 @@ describe('serviceRequest', () => {
     ['a time-out', () => serviceRequest('/never', {}, server.url, 150), { message: MESSAGE_TIMEOUT, transient: true, status: undefined }, 1],
     ['a 2xx answer that is not JSON', () => serviceRequest('/text', {}, server.url), { message: MESSAGE_INVALID, transient: false }, 1],
     ['a refused connection', () => serviceRequest('/x', {}, 'http://127.0.0.1:9'), { message: MESSAGE_NETWORK, transient: true }, 0],
-    ['no address', () => serviceRequest('/x', {}, ''), { message: '请先配置 Beam 后端地址，或选择已启动的本地算力。' }, 0],
+    ['no address', () => serviceRequest('/x', {}, ''), { message: '请先填写重建服务地址，或选择已启动的本地算力。' }, 0],
   ])('maps %s', async (_name, run, expected, requests) => {
     expect(await failure(run())).toMatchObject(expected);
     expect(server.requests).toHaveLength(requests);
