@@ -10,6 +10,8 @@ import {
   type CurrentWork,
 } from '../library';
 import { fetchJobFile, fileUrl } from '../service';
+import { useWorldOffered } from '../create';
+import { WorldMaker } from '../world';
 import { PillToggle } from '../ui';
 import { sceneSourceOf } from './scene-source';
 import { StudioViewer } from './StudioViewer';
@@ -62,6 +64,7 @@ function scrollToWorldCard(): void {
 export function StudioPage() {
   const work = useCurrentWork<CurrentWork>();
   const poster = usePoster(work);
+  const worldOffered = useWorldOffered();
   const [view, setView] = useState<View>('splat');
   useEffect(() => setView('splat'), [work?.job_id]);
 
@@ -155,6 +158,15 @@ export function StudioPage() {
           previewQuality={source.lightweight ? 'mobile' : 'full'}
           onAssetLoaded={onAssetLoaded}
           belowStage={notes}
+          lead={
+            <WorldMaker
+              work={work}
+              poster={poster}
+              scene={{ url: source.sceneUrl, format: source.format }}
+              title={work.title}
+              world={worldOffered}
+            />
+          }
           exportCard={(studio) => <ExportCard studio={studio} jobId={work.job_id} />}
         />
       ) : (

@@ -88,3 +88,24 @@ export async function prefetchWorld(world: WorldRecord | null | undefined): Prom
     console.warn('[world] 预取世界文件失败：', error);
   }
 }
+
+export interface WorldScene {
+  url: string;
+  format: 'splat' | 'ply';
+}
+
+export type EngineAssets = Parameters<EngineModule['createWorldEngine']>[0]['assets'];
+
+/** What the engine loads: the work's own scene for a demo, else the world's files through the chosen route. */
+export function worldEngineAssets(world: WorldRecord, scene: WorldScene | undefined): EngineAssets | null {
+  if (world.demo) return scene ? { splats: { '500k': scene.url }, format: scene.format, coordinate: 'opencv' } : null;
+  const splats = Object.fromEntries(Object.entries(world.splats).map(([level, url]) => [level, relayWorldUrl(url)]));
+  return {
+    splats,
+    format: 'spz',
+    collider: relayWorldUrl(world.collider),
+    metricScale: world.metricScale,
+    groundOffset: world.groundOffset,
+    coordinate: 'opencv',
+  };
+}

@@ -12,7 +12,7 @@ const PROBE_LIMIT_MS = 2500;
 const env = (import.meta as ImportMeta & { env?: Record<string, string | undefined> }).env ?? {};
 
 /** Where our service's world generator hands out its files (the service's file-host port). */
-export const WORLD_FILE_HOST = (env.VITE_LUMORA_WORLD_FILE_HOST?.trim() || 'http://localhost:8001').replace(/\/+$/, '') + '/';
+export const WORLD_FILE_HOST = (env.VITE_LUMORA_WORLD_FILE_HOST?.trim() || 'http://127.0.0.1:8001').replace(/\/+$/, '') + '/';
 
 /** The site whose "/world-file/" relay is used when the page is not served by it. */
 export const WORLD_SITE_ADDRESS = (env.VITE_LUMORA_WORLD_SITE?.trim() || CLOUD_SERVICE_ADDRESS).replace(/\/+$/, '');
