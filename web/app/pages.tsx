@@ -1,12 +1,14 @@
 // The page containers: the overview stays mounted, the create page while it
 // holds a task, the others only while active (with an entrance).
-import { lazy, Suspense } from 'react';
+import { lazy, Suspense, useEffect } from 'react';
 import { CreatePage, completeDevelopment } from '../create';
-import { LibraryPage, replaceCurrentWork } from '../library';
-import { setPage, usePageState, type PageId } from '../shared/page-store';
+import { LibraryPage, replaceCurrentWork, type CurrentWork } from '../library';
+import { setRetouchCurrentWork } from '../retouch';
+import { setPage, useCurrentWork, usePageState, type PageId } from '../shared/page-store';
 import { PageErrorBoundary } from './PageErrorBoundary';
 
 const StudioPage = lazy(() => import('../studio/StudioPage').then((m) => ({ default: m.StudioPage })));
+const RetouchPage = lazy(() => import('../retouch/RetouchPage').then((m) => ({ default: m.RetouchPage })));
 
 /** Fetches the code of the heavy views in the background; failures are ignored. */
 export function preloadViews(): void {
@@ -32,7 +34,7 @@ function OnDemandPage({ page }: { page: PageId }) {
     case 'studio':
       return <StudioPage />;
     case 'enhance':
-      return <Heading title="修图" />;
+      return <RetouchPage onDevelopDone={onDevelopDone} />;
     case 'gallery':
       return <LibraryPage />;
     default:
@@ -40,11 +42,19 @@ function OnDemandPage({ page }: { page: PageId }) {
   }
 }
 
+/** Names the current work to the retouch store, which the assistant reads and fills. */
+function RetouchWorkFollower() {
+  const work = useCurrentWork<CurrentWork>();
+  useEffect(() => setRetouchCurrentWork(work), [work]);
+  return null;
+}
+
 export function Pages() {
   const { page, createHeld } = usePageState();
   const onDemand = page === 'studio' || page === 'enhance' || page === 'gallery';
   return (
     <main className="pages">
+      <RetouchWorkFollower />
       <div className="page" hidden={page !== 'home'}>
         <PageErrorBoundary>
           <Heading title="概览" />
