@@ -1,5 +1,6 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { setPage, useCurrentWork } from '../shared/page-store';
+import { UPLOADED_PHOTO_LABEL, usePageImage } from '../shared/page-images';
 import {
   getWorkAsset,
   onStudioSceneLoaded,
@@ -64,6 +65,8 @@ function scrollToWorldCard(): void {
 export function StudioPage() {
   const work = useCurrentWork<CurrentWork>();
   const poster = usePoster(work);
+  const main = useRef<HTMLElement>(null);
+  usePageImage(main, poster, UPLOADED_PHOTO_LABEL);
   const worldOffered = useWorldOffered();
   const [view, setView] = useState<View>('splat');
   useEffect(() => setView('splat'), [work?.job_id]);
@@ -126,7 +129,7 @@ export function StudioPage() {
   );
 
   return (
-    <section className="studio-page">
+    <section className="studio-page" ref={main}>
       <header className="studio-page-title">
         <div>
           <p className="studio-page-kicker">工作室</p>
