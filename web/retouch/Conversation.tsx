@@ -43,6 +43,7 @@ function VersionCard({ entry, label, busy, props }: { entry: ChatEntry; label: s
         onLoad={(e) => setSize({ width: e.currentTarget.naturalWidth, height: e.currentTarget.naturalHeight })}
       />
       <figcaption>
+        {entry.text && <p className="retouch-version-note">{entry.text}</p>}
         <span className="retouch-version-label">
           {label}
           {size && ` · ${size.width}×${size.height}`}

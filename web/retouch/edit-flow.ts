@@ -33,6 +33,9 @@ export function workAddress(work: RetouchWork): string {
   return work.backend_url || currentServiceAddress();
 }
 
+/** The editor's own account of what it changed and what it could not do, when it gives one. */
+const noteOf = (answer: EditAnswer) => (typeof answer.note === 'string' && answer.note ? { text: answer.note } : {});
+
 const failureText = (e: unknown) => (e instanceof Error && e.message ? e.message : '请求失败');
 
 /** Sends one edit; ignored while the work is busy. Resolves when it has ended. */
@@ -66,7 +69,7 @@ export async function sendEdit(work: RetouchWork, order: EditOrder, services: Ed
       editing: false,
       base: '',
       history: [...s.history, order.display.slice(0, HISTORY_TEXT_CAP)],
-      chat: [...settle(s), { id: newEntryId(services.now()), at: services.now(), role: 'ai', img: answer.image }],
+      chat: [...settle(s), { id: newEntryId(services.now()), at: services.now(), role: 'ai', img: answer.image, ...noteOf(answer) }],
     }));
   } catch (e) {
     updateRetouch(key, (s) => ({

@@ -31,7 +31,7 @@ function heldEditing() {
     warmUp: async () => undefined,
     editPhoto: (body) => {
       sent.push(body);
-      return new Promise((resolve, reject) => (finish = (a) => (a instanceof Error ? reject(a) : resolve({ image: a }))));
+      return new Promise((resolve, reject) => (finish = (a) => (a instanceof Error ? reject(a) : resolve({ image: a, note: `已按描述调整：${body.prompt}。` }))));
     },
     now: () => 5,
   };
@@ -64,7 +64,7 @@ describe('edits', () => {
     expect(state).toMatchObject({ editing: false, base: '', history: ['暖一点'] });
     expect(state.chat.map(({ role, text, ref, img }) => ({ role, text, ref, img }))).toEqual([
       { role: 'user', text: '暖一点', ref: 'original.jpg', img: undefined },
-      { role: 'ai', text: undefined, ref: undefined, img: 'edit_00ff.jpg' },
+      { role: 'ai', text: '已按描述调整：暖一点。', ref: undefined, img: 'edit_00ff.jpg' },
     ]);
   });
 
