@@ -46,12 +46,11 @@ export const discardWorldTask = (jobId: string) => worldTasks.discard(jobId);
 export const refreshWorld = (task: WorldTask) => worldTasks.refresh(task);
 
 /** The work's task, re-rendering on every store change; subscribing starts the poller. */
+const subscribe = (listener: () => void) => worldTasks.subscribe(listener);
+
 export function useWorldTask(jobId: string): WorldTask | null {
-  return useSyncExternalStore(
-    (listener) => worldTasks.subscribe(listener),
-    () => worldTasks.get(jobId),
-    () => worldTasks.get(jobId),
-  );
+  const read = () => worldTasks.get(jobId);
+  return useSyncExternalStore(subscribe, read, read);
 }
 
 export function storedWorldModel(): string {
