@@ -17,15 +17,35 @@ describe('PhotoDropZone', () => {
       const host = document.body.appendChild(document.createElement('div'));
       const picked: string[] = [];
       const root = react.createRoot(host);
-      react.flushSync(() => root.render(react.createElement(intake.PhotoDropZone, { onFile: (file: File) => picked.push(file.name) })));
-      const zone = host.querySelector('label')!;
-      const title = () => zone.querySelector('span')!.textContent;
-      // React renders drag updates asynchronously: give it a moment after each event.
-      const fire = async (target: Element, type: string, files: File[] = []) => {
+      // A second zone in the same root is a marker: drag updates render in a later task, and once the
+      // marker shows the look of a drag sent after them, every earlier update of the same kind is rendered.
+      const zones = react.createElement(
+        'div',
+        null,
+        react.createElement(intake.PhotoDropZone, { onFile: (file: File) => picked.push(file.name) }),
+        react.createElement(intake.PhotoDropZone, { onFile: () => undefined }),
+      );
+      react.flushSync(() => root.render(zones));
+      const [zone, marker] = host.querySelectorAll('label');
+      const titleOf = (label: Element) => label.querySelector('span')!.textContent;
+      const title = () => titleOf(zone);
+      const until = (done: () => boolean) =>
+        new Promise<void>((resolve) => {
+          if (done()) return resolve();
+          const watch = new MutationObserver(() => done() && (watch.disconnect(), resolve()));
+          watch.observe(host, { subtree: true, childList: true, characterData: true });
+        });
+      const send = (target: Element, type: string, files: File[] = []) => {
         const data = new DataTransfer();
         for (const file of files) data.items.add(file);
         target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }));
-        await new Promise((resolve) => setTimeout(resolve, 30));
+      };
+      const fire = async (target: Element, type: string, files: File[] = []) => {
+        send(target, type, files);
+        send(marker, 'dragenter');
+        await until(() => titleOf(marker) === '松手即可显影');
+        send(marker, 'dragleave');
+        await until(() => titleOf(marker) === '拖拽照片到这里');
       };
       const texts: Array<string | null> = [title()];
       await fire(zone, 'dragenter');
