@@ -105,6 +105,7 @@ describe('edits', () => {
     const listings: Array<Record<string, string>> = [{ 'original.jpg': 'u' }, { 'original.jpg': 'u', 'edit_0a.jpg': 'v' }];
     const services: RefreshServices = { ...c, refreshFileUrls: async () => listings.shift()! };
     expect(await refreshRetouchFiles(work, services)).toBe(true);
+    await vi.waitFor(() => expect(getRetouch(key).chat).toHaveLength(2));
     expect(c.slept).toEqual([5_000]);
     const state = getRetouch(key);
     expect(state.chat.map((e) => [e.role, e.img, e.interrupted])).toEqual([['user', undefined, undefined], ['ai', 'edit_0a.jpg', undefined]]);

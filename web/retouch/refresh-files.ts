@@ -49,8 +49,8 @@ function recoverVersions(key: string, files: FileUrlMap, now: number): boolean {
 
 /**
  * Refreshes the work's file links when its chat holds an image or an
- * interrupted edit; whether it refreshed. A failure allows a later try. An
- * interrupted edit young enough to still be running is looked for again.
+ * interrupted edit; whether it refreshed. A failure allows a later try. The
+ * search for an interrupted edit's version goes on in the background.
  */
 export async function refreshRetouchFiles(work: RetouchWork, services: RefreshServices = serviceRefreshing): Promise<boolean> {
   const key = retouchKey(work);
@@ -58,17 +58,29 @@ export async function refreshRetouchFiles(work: RetouchWork, services: RefreshSe
   if (!key || refreshed.has(key) || !chat.some((e) => e.img || e.interrupted)) return false;
   refreshed.add(key);
   const address = workAddress(work);
+  let files: FileUrlMap;
   try {
-    for (;;) {
-      const files = await services.refreshFileUrls(work.job_id, address);
-      const request = lastInterrupted(getRetouch(key).chat);
-      if (!request || recoverVersions(key, files, services.now())) return true;
-      if (services.now() - request.at > EDIT_LIMIT_MS) return true;
-      await services.sleep(RECOVERY_PAUSE_MS);
-    }
+    files = await services.refreshFileUrls(work.job_id, address);
   } catch {
     refreshed.delete(key);
     return false;
+  }
+  void recoverInterruptedEdit(key, files, () => services.refreshFileUrls(work.job_id, address), services);
+  return true;
+}
+
+/** Looks for the version of the latest interrupted edit while that edit may still be running. */
+async function recoverInterruptedEdit(key: string, files: FileUrlMap, list: () => Promise<FileUrlMap>, services: RefreshServices): Promise<void> {
+  for (;;) {
+    const request = lastInterrupted(getRetouch(key).chat);
+    if (!request || recoverVersions(key, files, services.now())) return;
+    if (services.now() - request.at > EDIT_LIMIT_MS) return;
+    await services.sleep(RECOVERY_PAUSE_MS);
+    try {
+      files = await list();
+    } catch {
+      return; // the next page visit looks again
+    }
   }
 }
 
