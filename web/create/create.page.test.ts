@@ -28,9 +28,13 @@ afterEach(async () => {
   context = proxy = undefined;
 });
 
-/** Opens the product with the given service address and goes to 创作. */
-async function openCreatePage(address = serviceUrl()): Promise<Page> {
+/**
+ * Opens the product with the given service address and goes to 创作; with
+ * `testClock` the page's timers run on a clock the test can stop and move.
+ */
+async function openCreatePage(address = serviceUrl(), { testClock = false } = {}): Promise<Page> {
   context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  if (testClock) await context.clock.install();
   await context.addInitScript((service) => {
     localStorage.setItem('nelva-backend-v3', service);
     localStorage.setItem('nelva-source-v3', 'local');
@@ -215,15 +219,22 @@ describe('create page', () => {
 
   it('shows the offline text and polls again right after the network returns', async () => {
     const held = await holdingProxy();
-    const page = await openCreatePage(held.proxy.url);
+    const page = await openCreatePage(held.proxy.url, { testClock: true });
     await choosePhoto(page);
     await page.getByText('深度估计中 · 测试').waitFor({ timeout: 30_000 });
+    // From here the page clock moves only when the test moves it: a second at a time until a poll has
+    // failed offline, then just past the short online delay, well short of the retry wait after a failure.
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 60_000);
     await context!.setOffline(true);
-    await page.getByText('网络中断 · 恢复后自动继续').waitFor({ timeout: 10_000 });
+    const offline = page.getByText('网络中断 · 恢复后自动继续');
+    while (!(await offline.count())) await page.clock.fastForward(1_000);
     const before = statusPolls(held.proxy).length;
     held.release();
+    // Registered after the page's own listener, so it is called after it.
+    await page.evaluate(() => addEventListener('online', () => Object.assign(window, { sawOnline: true }), { once: true }));
     await context!.setOffline(false);
-    // A poll failed offline waits 30 s; the online event cuts that short.
-    await expect.poll(() => statusPolls(held.proxy).length, { timeout: 20_000 }).toBeGreaterThan(before);
+    await page.waitForFunction(() => 'sawOnline' in window, undefined, { polling: 20, timeout: 0 });
+    await page.clock.fastForward(500);
+    await expect.poll(() => statusPolls(held.proxy).length, { timeout: 60_000 }).toBeGreaterThan(before);
   });
 });
