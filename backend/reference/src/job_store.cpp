@@ -75,13 +75,23 @@ bool is_viewer_file_name(std::string_view text) {
          is_hex(text.substr(6, 32), 32);
 }
 
+bool is_edit_file_name(std::string_view text) {
+  return text.size() == 41 && text.starts_with("edit_") && text.ends_with(".jpg") &&
+         is_hex(text.substr(5, 32), 32);
+}
+
+bool is_image_file_name(std::string_view text) {
+  return text == kPhotoName || is_edit_file_name(text);
+}
+
 bool is_job_file_name(std::string_view text) {
   static const std::regex scene("scene_[0-9a-f]{32}(\\.ply|\\.splat|_mobile\\.splat)");
-  return text == kPhotoName || std::regex_match(text.begin(), text.end(), scene);
+  return is_image_file_name(text) || std::regex_match(text.begin(), text.end(), scene);
 }
 
 std::set<std::string> published_files(const Job& job) {
   std::set<std::string> files = {kPhotoName};
+  files.insert(job.edits.begin(), job.edits.end());
   for (const auto& t : job.tasks) {
     if (t.status == TaskStatus::Done) files.insert({t.files.ply, t.files.viewer, t.files.mobile});
   }
@@ -106,6 +116,9 @@ void JobStore::load_all() {
     job.focal35 = j.value("focal35", 0.0);
     job.created = j.value("created", int64_t{0});
     for (const auto& t : j.value("tasks", json::array())) job.tasks.push_back(task_from_json(t));
+    for (const auto& name : j.value("edits", json::array())) {
+      if (name.is_string() && is_edit_file_name(name.get<std::string>())) job.edits.push_back(name);
+    }
     jobs_[id] = std::move(job);
   }
 }
@@ -115,7 +128,7 @@ void JobStore::save(const Job& job) const {
   for (const auto& t : job.tasks) tasks.push_back(task_to_json(t));
   const json j = {{"job_id", job.job_id},   {"token_sha256", job.token_hash},
                   {"focal35", job.focal35}, {"created", job.created},
-                  {"tasks", tasks}};
+                  {"tasks", tasks},         {"edits", job.edits}};
   write_file_atomically(job_dir(job.job_id) / "job.json", j.dump(1));
 }
 
@@ -166,6 +179,15 @@ std::optional<std::string> JobStore::add_task(const std::string& job_id,
   it->second.tasks.push_back(task);
   save(it->second);
   return task.call_id;
+}
+
+bool JobStore::add_edit(const std::string& job_id, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  auto it = jobs_.find(job_id);
+  if (it == jobs_.end()) return false;
+  it->second.edits.push_back(name);
+  save(it->second);
+  return true;
 }
 
 std::optional<Job> JobStore::job(const std::string& job_id) const {

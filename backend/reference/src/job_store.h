@@ -38,6 +38,7 @@ struct Job {
   double focal35 = 0;      // 35 mm equivalent focal length of the photo, 0 when unknown
   int64_t created = 0;
   std::vector<Task> tasks;
+  std::vector<std::string> edits;  // edited versions of the photo, oldest first
 };
 
 struct NewJob {
@@ -48,15 +49,21 @@ struct NewJob {
 
 bool is_job_id(std::string_view text);
 bool is_call_id(std::string_view text);
-// Names of files a job may hold and serve: the photo and scene files.
+// Names of files a job may hold and serve: the photo, its edited versions
+// and scene files.
 bool is_job_file_name(std::string_view text);
+// An edited version of the photo: edit_<32 hex>.jpg.
+bool is_edit_file_name(std::string_view text);
+// The photo or one of its edited versions: the images a job can develop.
+bool is_image_file_name(std::string_view text);
 bool is_viewer_file_name(std::string_view text);
 
 constexpr const char* kPhotoName = "original.jpg";
 
-// The files a job shows and serves: its photo and the scene files of its
-// finished tasks. A task's scene files are recorded only once all of them are
-// written, so an interrupted run never shows a partial set.
+// The files a job shows and serves: its photo, its edited versions and the
+// scene files of its finished tasks. A task's scene files are recorded only
+// once all of them are written, so an interrupted run never shows a partial
+// set; a version is recorded once its file is complete.
 std::set<std::string> published_files(const Job& job);
 
 class JobStore {
@@ -67,6 +74,9 @@ class JobStore {
   // A new task developing `source` again; nothing when the job is unknown.
   std::optional<std::string> add_task(const std::string& job_id,
                                       const std::string& source, bool render_video);
+
+  // Records an edited version already written in the job's folder.
+  bool add_edit(const std::string& job_id, const std::string& name);
 
   std::optional<Job> job(const std::string& job_id) const;
   std::vector<std::string> job_ids() const;

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr,
                  "lumora-reference: %s\nusage: lumora-reference [--port N] [--host H] "
-                 "[--data DIR] [--web DIR] [--engine] [--parent-pid PID] "
+                 "[--data DIR] [--web DIR] [--engine] [--enhance] [--parent-pid PID] "
                  "[--density full|test]\n",
                  error.c_str());
     return 2;

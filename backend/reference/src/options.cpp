@@ -22,6 +22,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args,
       opts.engine_mode = true;
       continue;
     }
+    if (flag == "--enhance") {
+      opts.enhance = true;
+      continue;
+    }
     if (i + 1 >= args.size()) {
       error = "missing value for " + flag;
       return std::nullopt;

@@ -15,6 +15,7 @@ struct Options {
   std::string data_dir = "lumora-data";
   std::string web_dir;            // built UI served at "/"; empty: none
   bool engine_mode = false;       // answer health as the local engine does
+  bool enhance = false;           // the built-in photo editor answers /edit
   long parent_pid = 0;            // exit once this process is gone; 0: none
   Density density = Density::Full;
 };

@@ -6,6 +6,7 @@
 
 #include "atomic_file.h"
 #include "container.h"
+#include "edit_routes.h"
 #include "file_response.h"
 #include "image_io.h"
 #include "json_body.h"
@@ -195,7 +196,11 @@ void Service::install(httplib::Server& server) {
       refuse(res, 501, detail);
     };
   };
-  server.Post("/edit", refusal("参考服务没有配置图像编辑模型，暂时不能修改照片。"));
+  if (options_.enhance) {
+    install_edit_routes(server, {store_, signer_, decodes_});
+  } else {
+    server.Post("/edit", refusal("参考服务没有配置图像编辑模型，暂时不能修改照片。"));
+  }
   server.Post("/assist", refusal("参考服务没有配置对话模型，助手暂时不可用。"));
   server.Post("/report", refusal("参考服务没有配置问题反馈通道，暂时无法提交反馈。"));
   const auto no_world = refusal("参考服务没有配置世界模型，暂时不能生成可漫游的世界。");
@@ -207,7 +212,7 @@ void Service::install(httplib::Server& server) {
 
 void Service::healthz(const httplib::Request&, httplib::Response& res) {
   json body = {{"ok", true},           {"device", "CPU · 参考引擎"},
-               {"enhance", false},     {"serverless", false},
+               {"enhance", options_.enhance},     {"serverless", false},
                {"assist", false},      {"assist_vision", false},
                {"assist_search", false}, {"world", false}};
   if (options_.engine_mode) {
@@ -367,7 +372,8 @@ void Service::rerender(const httplib::Request& req, httplib::Response& res) {
   if (!job_id || !source) return refuse(res, 400, kRerenderFields);
   if (!is_job_id(*job_id) || !store_.job(*job_id)) return refuse(res, 404, kNoJob);
   if (!authorised(req, *job_id)) return refuse(res, 403, kDenied);
-  if (*source != kPhotoName || !fs::is_regular_file(store_.job_dir(*job_id) / *source)) {
+  if (!is_image_file_name(*source) || !published_files(*store_.job(*job_id)).contains(*source) ||
+      !fs::is_regular_file(store_.job_dir(*job_id) / *source)) {
     return refuse(res, 404, "找不到要重新生成的图片。");
   }
   const auto call_id = store_.add_task(*job_id, *source, false);

@@ -1,0 +1,151 @@
+#include "edit_routes.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "atomic_file.h"
+#include "edit_prompt.h"
+#include "edit_request.h"
+#include "json_body.h"
+#include "photo_version.h"
+
+namespace lumora {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const char* const kDenied = "访问凭证无效，请从作品库重新打开这件作品。";
+const char* const kNotJsonObject = "请求内容不是有效的 JSON 对象。";
+const char* const kNoJob = "找不到这件作品，请重新提交照片。";
+const char* const kNoBase = "找不到要修改的图片版本，请重新选择原图或某一版。";
+const char* const kDamaged = "要修改的图片已损坏，无法读取，请换一版图片再试。";
+const char* const kOwnKey =
+    "本服务使用内置修图器，没有接入外部修图模型，不能使用你填写的 API Key；"
+    "这次请求没有执行，Key 也没有被使用或保存。请切回“站长提供的服务”后再发送。";
+const char* const kAbilities =
+    "内置修图器能调整曝光、白平衡、对比与影调曲线、饱和度与分色、黑白、胶片颗粒与光晕、"
+    "暗角、降噪和锐化，也能向四周扩展画布。";
+// Versions answered with a signed link stay valid this long, like other files.
+constexpr int64_t kLinkSeconds = 6 * 3600;
+constexpr int kJpegQuality = 92;
+
+void reply(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(body.dump(), "application/json");
+}
+
+void refuse(httplib::Response& res, int status, const std::string& detail) {
+  reply(res, status, {{"detail", detail}});
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& item : items) out += (out.empty() ? "" : "、") + item;
+  return out;
+}
+
+// The same request always gives the same picture (grain included).
+uint64_t seed_of(const EditRequest& r) {
+  uint64_t hash = 1469598103934665603ULL;
+  const auto mix = [&hash](std::string_view text) {
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    hash = (hash ^ 0xff) * 1099511628211ULL;
+  };
+  mix(r.job_id);
+  mix(r.base);
+  mix(r.prompt);
+  return hash;
+}
+
+std::string percent_text(double ratio) { return std::to_string(std::lround(ratio * 100)) + "%"; }
+
+// The Chinese note of the reply: what was changed and what was not done.
+std::string note_for(const std::vector<std::string>& applied, const EditRequest& request,
+                     const std::vector<std::string>& unsupported) {
+  std::string note;
+  if (!applied.empty()) note += "已按描述调整：" + joined(applied) + "。";
+  if (request.pad_ratio > 0) {
+    note += "画布向四周各扩展 " + percent_text(request.pad_ratio) +
+            "，新增区域由原图边缘延续并柔化，不会生成新的景物。";
+  }
+  if (!unsupported.empty()) note += "内置修图器做不到、这次没有执行：" + joined(unsupported) + "。";
+  return note;
+}
+
+int64_t now_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+class EditHandler {
+ public:
+  explicit EditHandler(EditServices services) : s_(services) {}
+
+  void operator()(const httplib::Request& req, httplib::Response& res) const {
+    // Without a token no job can be opened, whatever the body says.
+    const std::string token = req.get_header_value("X-Nelva-Token");
+    if (token.empty()) return refuse(res, 403, kDenied);
+    const auto body = json_object_body(req.body);
+    if (!body) return refuse(res, 400, kNotJsonObject);
+    // Refused before anything else is read: the key goes nowhere.
+    if (carries_own_model_key(*body)) return refuse(res, 400, kOwnKey);
+    std::string detail;
+    const auto request = read_edit_request(*body, detail);
+    if (!request) return refuse(res, 400, detail);
+    if (!is_job_id(request->job_id) || !s_.store.job(request->job_id)) return refuse(res, 404, kNoJob);
+    if (!s_.store.token_matches(request->job_id, token)) return refuse(res, 403, kDenied);
+    edit(*request, res);
+  }
+
+ private:
+  void edit(const EditRequest& request, httplib::Response& res) const {
+    const auto job = s_.store.job(request.job_id);
+    const fs::path dir = s_.store.job_dir(request.job_id);
+    if (!is_image_file_name(request.base) || !published_files(*job).contains(request.base) ||
+        !fs::is_regular_file(dir / request.base)) {
+      return refuse(res, 404, kNoBase);
+    }
+    const EditPlan plan = read_edit_prompt(request.prompt);
+    const Adjustments adjustments = scaled(plan.adjustments, request.balanced ? 1.5f : 1.0f);
+    const auto applied = describe_adjustments(adjustments);
+    if (applied.empty() && request.pad_ratio == 0) {
+      const std::string cannot =
+          plan.unsupported.empty() ? "" : "（做不到：" + joined(plan.unsupported) + "）";
+      return refuse(res, 422, "内置修图器没能从这段描述里读出可以执行的调整" + cannot + "，图片没有改动。" +
+                                  kAbilities);
+    }
+    Image image;
+    try {
+      image = edit_photo(read_file(dir / request.base), adjustments, request.pad_ratio,
+                         request.size, seed_of(request), s_.decodes);
+    } catch (const ImageError&) {
+      return refuse(res, 422, kDamaged);
+    }
+    const std::string name = "edit_" + random_hex(16) + ".jpg";
+    write_file_atomically(dir / name, encode_jpeg(image, kJpegQuality));
+    if (!s_.store.add_edit(request.job_id, name)) {
+      fs::remove(dir / name);
+      return refuse(res, 404, kNoJob);
+    }
+    reply(res, 200, {{"image", name},
+                     {"file_url", s_.signer.signed_path(request.job_id, name, now_seconds() + kLinkSeconds)},
+                     {"width", image.width},
+                     {"height", image.height},
+                     {"note", note_for(applied, request, plan.unsupported)},
+                     {"applied", applied},
+                     {"unsupported", plan.unsupported}});
+  }
+
+  EditServices s_;
+};
+
+}  // namespace
+
+void install_edit_routes(httplib::Server& server, EditServices services) {
+  server.Post("/edit", EditHandler(services));
+}
+
+}  // namespace lumora

@@ -1,0 +1,44 @@
+#include "photo_version.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "image_effects.h"
+#include "photo_editor.h"
+
+namespace lumora {
+namespace {
+
+// The source's pixel budget: the output's, less the extension.
+int64_t source_pixels(OutputSize size, double pad_ratio) {
+  if (size == OutputSize::Original) return 0;
+  const double grown = (1 + 2 * pad_ratio) * (1 + 2 * pad_ratio);
+  return int64_t((size == OutputSize::TwoK ? kTwoKPixels : kOneKPixels) / grown);
+}
+
+// Shrinks `image` to about `pixels` pixels, keeping its shape; never enlarges.
+Image fit_pixels(Image image, int64_t pixels) {
+  const double have = double(image.width) * image.height;
+  if (pixels <= 0 || have <= pixels) return image;
+  const double s = std::sqrt(pixels / have);
+  return resize_area(image, std::max(1, int(std::lround(image.width * s))),
+                     std::max(1, int(std::lround(image.height * s))));
+}
+
+}  // namespace
+
+Image edit_photo(std::string_view source, const Adjustments& adjustments, double pad_ratio,
+                 OutputSize size, uint64_t seed, DecodeBudget& decodes) {
+  const int64_t budget = source_pixels(size, pad_ratio);
+  // Twice the side a square budget would have: room for shapes up to 4:1,
+  // while a JPEG still decodes at a reduced scale.
+  const int long_side = budget > 0 ? int(std::ceil(2 * std::sqrt(double(budget)))) : 0;
+  const double grown = (1 + 2 * pad_ratio) * (1 + 2 * pad_ratio);
+  const int64_t decoded = decoded_pixels(source, long_side);
+  const DecodeBudget::Reservation room(decodes, int64_t(decoded * (1 + 2 * grown)));
+  Image image = fit_pixels(decode_photo(source, long_side).image, budget);
+  image = extend_canvas(image, pad_ratio);
+  return apply_adjustments(image, adjustments, seed);
+}
+
+}  // namespace lumora

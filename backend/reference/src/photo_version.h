@@ -1,0 +1,24 @@
+// One edited version of a photo: decoded at the size the output needs (so a
+// 1k edit of a 12 MP photo never holds the full picture), the canvas grown,
+// the adjustments applied.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "decode_budget.h"
+#include "edit_adjustments.h"
+#include "edit_request.h"
+#include "image_io.h"
+
+namespace lumora {
+
+// Pixels of a 1k and a 2k output (the whole canvas, extension included).
+constexpr int64_t kOneKPixels = 1024 * 1024;
+constexpr int64_t kTwoKPixels = 2048 * 2048;
+
+// Throws ImageError when the source cannot be read.
+Image edit_photo(std::string_view source, const Adjustments& adjustments, double pad_ratio,
+                 OutputSize size, uint64_t seed, DecodeBudget& decodes);
+
+}  // namespace lumora
