@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "reference_server.h"
 #include "service.h"
 #include "signing.h"
+#include "world_feature.h"
 
 namespace {
 
@@ -50,7 +52,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "lumora-reference: %s\nusage: lumora-reference [--port N] [--host H] "
                  "[--data DIR] [--web DIR] [--engine] [--enhance] [--parent-pid PID] "
-                 "[--density full|test]\n",
+                 "[--density full|test] [--world] [--world-file-port N] [--world-seconds S] "
+                 "[--world-fail] [--world-drop-answer 502|503|504] [--world-link-seconds S]\n",
                  error.c_str());
     return 2;
   }
@@ -67,15 +70,23 @@ int main(int argc, char** argv) {
   lumora::remove_leftovers(store);
   lumora::JobRunner runner(store, options->density);
   lumora::DecodeBudget decodes(lumora::kDecodePixelsInFlight);
-  lumora::Service service(*options, store, runner,
-                          lumora::UrlSigner(lumora::load_signing_secret(options->data_dir)),
-                          decodes);
+  const std::string secret = lumora::load_signing_secret(options->data_dir);
+  lumora::Service service(*options, store, runner, lumora::UrlSigner(secret), decodes);
   for (const auto& call_id : store.unfinished_calls()) runner.enqueue(call_id);
+  std::unique_ptr<lumora::WorldFeature> world;
+  if (options->world.enabled) world = std::make_unique<lumora::WorldFeature>(*options, store, secret);
 
-  lumora::ReferenceServer server(service);
+  lumora::ReferenceServer server(service, [&world](httplib::Server& routes) {
+    if (world) world->install(routes);
+  });
   if (!server.bind(options->host, options->port)) {
     std::fprintf(stderr, "lumora-reference: cannot listen on %s:%d\n", options->host.c_str(),
                  options->port);
+    return 1;
+  }
+  if (world && !world->start_file_host()) {
+    std::fprintf(stderr, "lumora-reference: cannot listen for world files on %s:%d\n",
+                 options->host.c_str(), options->world.file_port);
     return 1;
   }
   std::printf("lumora-reference listening on http://%s:%d\n", options->host.c_str(),

@@ -22,6 +22,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args,
       opts.engine_mode = true;
       continue;
     }
+    if (apply_world_switch(flag, opts.world)) continue;
     if (flag == "--enhance") {
       opts.enhance = true;
       continue;
@@ -57,12 +58,17 @@ std::optional<Options> parse_options(const std::vector<std::string>& args,
         return std::nullopt;
       }
       opts.density = value == "test" ? Density::Test : Density::Full;
+    } else if (is_world_flag(flag)) {
+      if (!parse_world_flag(flag, value, opts.world, error)) return std::nullopt;
     } else {
       error = "unknown flag: " + flag;
       return std::nullopt;
     }
   }
   if (opts.engine_mode && !port_given) opts.port = 47821;
+  if (opts.world.enabled && !settle_world_file_port(opts.world, opts.port, error)) {
+    return std::nullopt;
+  }
   return opts;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "world_options.h"
+
 namespace lumora {
 
 enum class Density { Full, Test };
@@ -18,6 +20,7 @@ struct Options {
   bool enhance = false;           // the built-in photo editor answers /edit
   long parent_pid = 0;            // exit once this process is gone; 0: none
   Density density = Density::Full;
+  WorldOptions world;
 };
 
 // Parses argv; on a bad flag returns nothing and fills `error`.

@@ -3,21 +3,20 @@
 #include <thread>
 
 namespace lumora {
-namespace {
 
 std::vector<std::string> listen_hosts(const std::string& host) {
-  // Loopback names also get the IPv6 loopback, so "localhost" works for
-  // clients that try ::1 first.
   if (host == "127.0.0.1" || host == "localhost") return {"127.0.0.1", "::1"};
   return {host};
 }
 
-}  // namespace
+ReferenceServer::ReferenceServer(Service& service, ExtraRoutes extra_routes,
+                                 ConnectionLimits limits)
+    : service_(service), extra_routes_(std::move(extra_routes)), hub_(limits) {}
 
-ReferenceServer::ReferenceServer(Service& service, ConnectionLimits limits)
-    : service_(service), hub_(limits) {}
-
-void ReferenceServer::install_routes(httplib::Server& server) { service_.install(server); }
+void ReferenceServer::install_routes(httplib::Server& server) {
+  if (extra_routes_) extra_routes_(server);
+  service_.install(server);
+}
 
 bool ReferenceServer::bind(const std::string& host, int port) {
   for (const auto& address : listen_hosts(host)) {

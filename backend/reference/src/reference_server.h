@@ -3,6 +3,7 @@
 // New modules register their routes here, in `install_routes`.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +14,17 @@
 
 namespace lumora {
 
+// Addresses to listen on for `host`: loopback names also get the IPv6
+// loopback, so "localhost" works for clients that try ::1 first.
+std::vector<std::string> listen_hosts(const std::string& host);
+
 class ReferenceServer {
  public:
-  explicit ReferenceServer(Service& service, ConnectionLimits limits = {});
+  // Routes of optional modules, installed ahead of the service's own.
+  using ExtraRoutes = std::function<void(httplib::Server&)>;
+
+  explicit ReferenceServer(Service& service, ExtraRoutes extra_routes = {},
+                           ConnectionLimits limits = {});
 
   // Listens on `host` at `port`; loopback names also listen on ::1. False
   // when not even the first address could be bound.
@@ -28,6 +37,7 @@ class ReferenceServer {
   void install_routes(httplib::Server& server);
 
   Service& service_;
+  ExtraRoutes extra_routes_;
   // Declared before the hub so its workers are gone before the servers.
   std::vector<std::unique_ptr<HubServer>> servers_;
   ConnectionHub hub_;

@@ -214,7 +214,7 @@ void Service::healthz(const httplib::Request&, httplib::Response& res) {
   json body = {{"ok", true},           {"device", "CPU · 参考引擎"},
                {"enhance", options_.enhance},     {"serverless", false},
                {"assist", false},      {"assist_vision", false},
-               {"assist_search", false}, {"world", false}};
+               {"assist_search", false}, {"world", options_.world.enabled}};
   if (options_.engine_mode) {
     std::lock_guard lock(phase_mutex_);
     body["engine"] = "lumora-local-engine";

@@ -1,0 +1,224 @@
+#include "world_generator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace lumora {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kGoldenAngle = kPi * (3.0 - 2.23606797749979);
+// Splat spread as a share of the spacing of its neighbours, so they close up.
+constexpr double kSpreadShare = 0.65;
+// Thickness of a ground splat (metres): a flat disc lying on the ground.
+constexpr float kGroundThickness = 0.01f;
+// Inside this radius (metres) ground splats keep the spacing they have here.
+constexpr double kGroundInnerRadius = 0.5;
+// The wall that keeps walkers inside stands this far in from the surround,
+// and reaches this high above the ground.
+constexpr double kWallShare = 0.85;
+constexpr double kWallHeight = 8.0;
+constexpr int kColliderSegments = 96;
+// The scene is scaled so its ground meets the world's ground; never by more
+// than this factor either way.
+constexpr double kMaxSceneScale = 3.0;
+// Splats low in the view (below this share of the half height) show the ground.
+constexpr double kLowInView = 0.6;
+constexpr size_t kMinGroundSamples = 50;
+// Thinned splats grow at most this much.
+constexpr float kMaxGrowth = 3.0f;
+
+Splat flat_splat(double x, double y, double z, const Rgb& colour, float sx, float sy, float sz) {
+  Splat s{};
+  s.position[0] = static_cast<float>(x);
+  s.position[1] = static_cast<float>(y);
+  s.position[2] = static_cast<float>(z);
+  s.scale[0] = sx, s.scale[1] = sy, s.scale[2] = sz;
+  s.rotation[0] = 1;
+  for (int c = 0; c < 3; ++c) {
+    s.color[c] = static_cast<uint8_t>(std::clamp(std::lround(colour[c]), 0L, 255L));
+  }
+  s.opacity = 1;
+  s.in_preview = true;
+  return s;
+}
+
+double percentile(std::vector<double> values, double share) {
+  if (values.empty()) return 0;
+  const size_t at = std::min(values.size() - 1, static_cast<size_t>(share * values.size()));
+  std::nth_element(values.begin(), values.begin() + static_cast<long>(at), values.end());
+  return values[at];
+}
+
+// How far below the camera the scene's ground lies: a high share of the
+// heights of the splats seen low in the view, which mostly show the ground.
+std::optional<double> scene_ground_depth(const std::vector<Splat>& scene) {
+  const double low = kLowInView * std::tan(kStudioVerticalFovDegrees * kPi / 360.0);
+  std::vector<double> heights;
+  for (const Splat& s : scene) {
+    if (s.position[2] > 0 && s.position[1] > low * s.position[2]) heights.push_back(s.position[1]);
+  }
+  if (heights.size() < kMinGroundSamples) return std::nullopt;
+  return percentile(std::move(heights), 0.8);
+}
+
+void scale_scene(std::vector<Splat>& scene, double factor) {
+  for (Splat& s : scene) {
+    for (int i = 0; i < 3; ++i) {
+      s.position[i] = static_cast<float>(s.position[i] * factor);
+      s.scale[i] = static_cast<float>(s.scale[i] * factor);
+    }
+  }
+}
+
+double scene_reach(const std::vector<Splat>& scene) {
+  std::vector<double> distances;
+  distances.reserve(scene.size());
+  for (const Splat& s : scene) distances.push_back(std::hypot(s.position[0], s.position[2]));
+  return percentile(std::move(distances), 0.9);
+}
+
+// A disc of splats on the ground, laid out as a sunflower whose rings
+// thin out with the distance (spacing grows with its square root), so the
+// ground stays fine near the start point; any even selection of the splats
+// stays evenly spread.
+void add_ground(std::vector<Splat>& out, const PhotoSurround& surround, double radius, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const double r = radius * (i + 0.5) / n;
+    const double spacing = std::sqrt(2 * kPi * std::max(r, kGroundInnerRadius) * radius / n);
+    const float spread = static_cast<float>(kSpreadShare * spacing);
+    const double angle = i * kGoldenAngle;
+    const double x = r * std::sin(angle), z = r * std::cos(angle);
+    out.push_back(flat_splat(x, kWorldEyeHeight, z, surround.colour(x, kWorldEyeHeight, z), spread,
+                             kGroundThickness, spread));
+  }
+}
+
+// A sphere of splats around the start point (a Fibonacci lattice), the part
+// above the ground only.
+void add_surround(std::vector<Splat>& out, const PhotoSurround& surround, double radius,
+                  size_t n) {
+  const float spread = static_cast<float>(kSpreadShare * radius * std::sqrt(4 * kPi / n));
+  for (size_t i = 0; i < n; ++i) {
+    const double dy = 1 - 2 * (i + 0.5) / n;  // y down: from the zenith to the nadir
+    const double ring = std::sqrt(1 - dy * dy);
+    const double angle = i * kGoldenAngle;
+    const double x = radius * ring * std::sin(angle), y = -radius * dy,
+                 z = radius * ring * std::cos(angle);
+    if (y >= kWorldEyeHeight) break;
+    out.push_back(flat_splat(x, y, z, surround.colour(x, y, z), spread, spread, spread));
+  }
+}
+
+TriangleMesh ground_mesh(double radius) {
+  TriangleMesh mesh{"ground", {0, static_cast<float>(kWorldEyeHeight), 0}, {}};
+  for (int i = 0; i < kColliderSegments; ++i) {
+    const double a = 2 * kPi * i / kColliderSegments;
+    mesh.positions.insert(mesh.positions.end(),
+                          {static_cast<float>(radius * std::sin(a)), static_cast<float>(kWorldEyeHeight),
+                           static_cast<float>(radius * std::cos(a))});
+    const uint32_t here = 1 + i, next = 1 + (i + 1) % kColliderSegments;
+    mesh.indices.insert(mesh.indices.end(), {0, next, here});
+  }
+  return mesh;
+}
+
+TriangleMesh wall_mesh(double radius) {
+  TriangleMesh mesh{"bounds", {}, {}};
+  const float foot = static_cast<float>(kWorldEyeHeight);
+  const float top = static_cast<float>(kWorldEyeHeight - kWallHeight);
+  for (int i = 0; i < kColliderSegments; ++i) {
+    const double a = 2 * kPi * i / kColliderSegments;
+    const float x = static_cast<float>(radius * std::sin(a)), z = static_cast<float>(radius * std::cos(a));
+    mesh.positions.insert(mesh.positions.end(), {x, foot, z, x, top, z});
+    const uint32_t f0 = 2 * i, t0 = f0 + 1;
+    const uint32_t f1 = 2 * ((i + 1) % kColliderSegments), t1 = f1 + 1;
+    mesh.indices.insert(mesh.indices.end(), {f0, t0, f1, f1, t0, t1});
+  }
+  return mesh;
+}
+
+}  // namespace
+
+std::optional<WorldSize> world_size(std::string_view model, Density density) {
+  WorldSize size;
+  if (model == "marble-1.0-draft") size = {14, 60'000, 60'000};
+  else if (model == "marble-1.1") size = {18, 150'000, 150'000};
+  else if (model == "marble-1.1-plus") size = {26, 220'000, 220'000};
+  else return std::nullopt;
+  if (density == Density::Test) {
+    size.ground_splats /= 12;
+    size.surround_splats /= 12;
+  }
+  return size;
+}
+
+WorldBuild build_world(const PhotoSurround& surround, std::vector<Splat> scene,
+                       const WorldSize& size) {
+  WorldBuild world;
+  if (const auto depth = scene_ground_depth(scene)) {
+    world.scene_scale = std::clamp(kWorldEyeHeight / *depth, 1 / kMaxSceneScale, kMaxSceneScale);
+  }
+  scale_scene(scene, world.scene_scale);
+  world.radius = std::max(size.radius, 1.1 * scene_reach(scene));
+  world.splats = std::move(scene);
+  world.splats.reserve(world.splats.size() + size.ground_splats + size.surround_splats);
+  add_ground(world.splats, surround, world.radius, size.ground_splats);
+  add_surround(world.splats, surround, world.radius, size.surround_splats);
+  world.collider = {ground_mesh(world.radius), wall_mesh(kWallShare * world.radius)};
+  return world;
+}
+
+std::vector<Splat> splats_from_viewer_bytes(std::string_view bytes) {
+  std::vector<Splat> splats(bytes.size() / 32);
+  for (size_t i = 0; i < splats.size(); ++i) {
+    const char* record = bytes.data() + i * 32;
+    Splat& s = splats[i];
+    std::memcpy(s.position, record, 12);
+    std::memcpy(s.scale, record + 12, 12);
+    const auto* tail = reinterpret_cast<const uint8_t*>(record + 24);
+    std::memcpy(s.color, tail, 3);
+    s.opacity = tail[3] / 255.0f;
+    float norm = 0;
+    for (int q = 0; q < 4; ++q) {
+      s.rotation[q] = (tail[4 + q] - 128) / 128.0f;
+      norm += s.rotation[q] * s.rotation[q];
+    }
+    norm = std::sqrt(norm);
+    for (float& q : s.rotation) q = norm > 0 ? q / norm : 0;
+    if (norm == 0) s.rotation[0] = 1;
+    s.in_preview = true;
+  }
+  return splats;
+}
+
+std::vector<Splat> thin_splats(const std::vector<Splat>& splats, size_t count) {
+  if (count >= splats.size()) return splats;
+  std::vector<Splat> out;
+  out.reserve(count);
+  const double step = static_cast<double>(splats.size()) / count;
+  const float growth = std::min(kMaxGrowth, static_cast<float>(std::sqrt(step)));
+  for (size_t i = 0; i < count; ++i) {
+    Splat s = splats[static_cast<size_t>(i * step)];
+    const int smallest = static_cast<int>(std::min_element(s.scale, s.scale + 3) - s.scale);
+    for (int axis = 0; axis < 3; ++axis) {
+      if (axis != smallest) s.scale[axis] *= growth;
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::vector<WorldLevel> world_levels(size_t total, Density density) {
+  if (density == Density::Test) {
+    return {{"100k", std::max<size_t>(1, total / 8)}, {"500k", std::max<size_t>(1, total / 2)},
+            {"full_res", total}};
+  }
+  return {{"100k", std::min<size_t>(total, 100'000)},
+          {"500k", std::min<size_t>(total, 500'000)},
+          {"full_res", total}};
+}
+
+}  // namespace lumora

@@ -1,0 +1,52 @@
+// Generates worlds one at a time on a worker thread: reads the work's photo
+// and scene, builds the world and writes its files, reporting progress in
+// the world store as it goes.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "job_store.h"
+#include "options.h"
+#include "world_store.h"
+
+namespace lumora {
+
+// File names of a finished world, by role.
+constexpr const char* kWorldThumbnail = "thumbnail.jpg";
+constexpr const char* kWorldPanorama = "pano.jpg";
+constexpr const char* kWorldCollider = "collider.glb";
+
+class WorldRunner {
+ public:
+  WorldRunner(const JobStore& jobs, WorldStore& worlds, Density density, WorldOptions options);
+  ~WorldRunner();
+  WorldRunner(const WorldRunner&) = delete;
+  WorldRunner& operator=(const WorldRunner&) = delete;
+
+  void enqueue(const std::string& world_id);
+
+ private:
+  void loop();
+  void run(const std::string& world_id);
+  void generate(const Generation& generation);
+  // Reports a stage reached; with a set generation time it first waits until
+  // that share of the time has passed. False once the runner stops.
+  bool reach(const std::string& world_id, double progress, const std::string& stage,
+             std::chrono::steady_clock::time_point started);
+
+  const JobStore& jobs_;
+  WorldStore& worlds_;
+  Density density_;
+  WorldOptions options_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::string> queue_;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+}  // namespace lumora
