@@ -5,7 +5,8 @@ import type { Photo } from './splat-scene';
 
 /** What the tests read of the page's stage; see `installStageProbe`. */
 interface StageProbe {
-  draws: { splats: number; passes: number };
+  /** Splat draws (of them instanced ones) and generating passes. */
+  draws: { splats: number; instanced: number; passes: number };
   first: EncodedFrame | null;
   read(): EncodedFrame;
   viewer(): StageViewer | null;
@@ -27,13 +28,13 @@ type ProbedWindow = Window & { stageProbe: StageProbe; studio?: { session: { vie
 
 /**
  * Runs in the page before its own scripts (`page.addInitScript`): counts the
- * WebGL draws (instanced ones draw splats, plain ones generate them) and keeps
- * the very first splat frame, whatever happens after it.
+ * WebGL draws (indexed ones draw splats, instanced or not; unindexed ones
+ * generate them) and keeps the very first splat frame, whatever happens after it.
  */
 export function installStageProbe(): void {
   const stageCanvas = () => document.querySelector<HTMLCanvasElement>('.studio-canvas-host canvas');
   const probe: StageProbe = {
-    draws: { splats: 0, passes: 0 },
+    draws: { splats: 0, instanced: 0, passes: 0 },
     first: null,
     read() {
       const canvas = stageCanvas()!;
@@ -51,12 +52,22 @@ export function installStageProbe(): void {
   };
   (window as unknown as ProbedWindow).stageProbe = probe;
   const gl = WebGL2RenderingContext.prototype;
-  const drawSplats = gl.drawElementsInstanced;
+  const drawInstanced = gl.drawElementsInstanced;
+  const drawPlain = gl.drawElements;
   const drawPass = gl.drawArrays;
-  gl.drawElementsInstanced = function (...args) {
-    const result = drawSplats.apply(this, args);
+  const splatsDrawn = (context: WebGL2RenderingContext) => {
     probe.draws.splats++;
-    if (!probe.first && this.canvas === stageCanvas()) probe.first = probe.read();
+    if (!probe.first && context.canvas === stageCanvas()) probe.first = probe.read();
+  };
+  gl.drawElementsInstanced = function (...args) {
+    const result = drawInstanced.apply(this, args);
+    probe.draws.instanced++;
+    splatsDrawn(this);
+    return result;
+  };
+  gl.drawElements = function (...args) {
+    const result = drawPlain.apply(this, args);
+    splatsDrawn(this);
     return result;
   };
   gl.drawArrays = function (...args) {
@@ -86,7 +97,7 @@ export async function firstFrame(page: Page): Promise<Capture> {
 }
 
 /** WebGL draws so far. */
-export function drawCounts(page: Page): Promise<{ splats: number; passes: number }> {
+export function drawCounts(page: Page): Promise<{ splats: number; instanced: number; passes: number }> {
   return page.evaluate(() => ({ ...(window as unknown as ProbedWindow).stageProbe.draws }));
 }
 

@@ -1,20 +1,24 @@
 import { describe, expect, it } from 'vitest';
-import { FAR_BEYOND_MS, MIN_MOVING_SPLATS, MOVING_SPLATS, MOVING_TARGET_MS, RenderBudget, type SubsetDrawer } from './render-budget';
+import {
+  FAR_BEYOND_MS, MIN_MOVING_SPLATS, MOVING_LOOK, MOVING_SPLATS, MOVING_TARGET_MS, RenderBudget, type MovingLook, type SubsetDrawer,
+} from './render-budget';
 import { subsetIndexes } from './splat-subset';
 
-/** A viewer of `count` splats whose thinned copy appears as soon as it is asked for. */
-function drawer(count: number) {
+/** A viewer whose thinned copy appears as soon as it is asked for. */
+function drawer() {
   const d = {
-    splatCount: count,
     shown: null as number | null,
-    get drawnSplats() {
-      return d.shown === null ? count : Math.min(d.shown, count);
+    look: null as MovingLook | null,
+    get shownBudget() {
+      return d.shown;
     },
-    drawSubset(budget: number) {
+    drawSubset(budget: number, look: MovingLook) {
       d.shown = budget;
+      d.look = look;
     },
-    drawAll() {
+    refine() {
       d.shown = null;
+      d.look = null;
     },
   };
   return d satisfies SubsetDrawer;
@@ -34,15 +38,16 @@ describe('render budget', () => {
     { name: 'a hardware renderer thins once moving frames are far beyond budget', software: false, gapMs: FAR_BEYOND_MS + 50, moving: MOVING_SPLATS },
     { name: 'frames of one slow moment do not count', software: false, gapMs: FAR_BEYOND_MS - 1, moving: null },
   ])('$name', ({ software, gapMs, moving }) => {
-    const d = drawer(800_000);
+    const d = drawer();
     const budget = new RenderBudget(d, software);
     move(budget, 5, gapMs);
     expect(budget.movingSplats).toBe(moving);
     expect(d.shown).toBe(moving === null ? null : moving);
+    expect(d.look).toBe(moving === null ? null : MOVING_LOOK);
   });
 
   it('halves the thinned copy while moving frames miss five a second, down to a floor', () => {
-    const d = drawer(800_000);
+    const d = drawer();
     const budget = new RenderBudget(d, true);
     let now = move(budget, 4, MOVING_TARGET_MS + 1);
     expect(budget.movingSplats).toBe(MOVING_SPLATS / 2);
@@ -52,8 +57,23 @@ describe('render budget', () => {
     expect(budget.movingSplats).toBe(MIN_MOVING_SPLATS);
   });
 
+  it('halves again only once the halved copy is on screen', () => {
+    const d = drawer();
+    let pending = 0;
+    d.drawSubset = (budget) => void (pending = budget); // made, but not yet shown
+    d.shown = MOVING_SPLATS;
+    const budget = new RenderBudget(d, true);
+    let now = move(budget, 4, MOVING_TARGET_MS + 1);
+    expect(budget.movingSplats).toBe(MOVING_SPLATS / 2);
+    now = move(budget, 10, MOVING_TARGET_MS + 1, now);
+    expect(budget.movingSplats).toBe(MOVING_SPLATS / 2);
+    d.shown = pending;
+    move(budget, 4, MOVING_TARGET_MS + 1, now);
+    expect(budget.movingSplats).toBe(MOVING_SPLATS / 4);
+  });
+
   it('keeps its size while the whole scene is still on screen', () => {
-    const d = drawer(800_000);
+    const d = drawer();
     d.drawSubset = () => undefined; // the copy is still being made
     const budget = new RenderBudget(d, true);
     move(budget, 10, 5000);
@@ -61,7 +81,7 @@ describe('render budget', () => {
   });
 
   it('draws every splat again when the camera rests, and gaps across a rest do not count', () => {
-    const d = drawer(800_000);
+    const d = drawer();
     const budget = new RenderBudget(d, true);
     move(budget, 2, 16);
     budget.rest();

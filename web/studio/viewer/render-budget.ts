@@ -1,20 +1,37 @@
 // How many splats the studio draws while its camera moves. On a software
 // renderer, or once moving frames take far longer than the render tier
-// allows, a thinned copy of the scene stands in while the camera moves, and
-// its size halves while frames still miss the moving target; the whole scene
-// returns as soon as the camera rests. Exports never pass through here.
+// allows, a thinned copy of the scene stands in while the camera moves, drawn
+// at a lower pixel ratio with tighter splats, and its size halves while frames
+// still miss the moving target; the whole scene returns when the camera rests.
+// Exports never pass through here.
+
+/** How the thinned copy is drawn, besides its size. */
+export interface MovingLook {
+  /** Share of the still frame's pixel ratio. */
+  pixelScale: number;
+  /** Standard deviations each splat's quad reaches out to. */
+  maxStdDev: number;
+}
 
 /** What the budget drives: the splat viewer's subset switch. */
 export interface SubsetDrawer {
-  drawSubset(budget: number): void;
-  drawAll(): void;
-  readonly splatCount: number;
-  readonly drawnSplats: number;
+  drawSubset(budget: number, look: MovingLook): void;
+  /** Back to the whole scene, as soon as it is ready to be drawn. */
+  refine(): void;
+  /** Budget of the thinned copy on screen; null while the whole scene is. */
+  readonly shownBudget: number | null;
 }
 
 /** Splats of the thinned copy at first, and the least it goes down to. */
 export const MOVING_SPLATS = 60_000;
 export const MIN_MOVING_SPLATS = 6_000;
+/**
+ * A software renderer pays for every pixel a splat covers, and the grown copy
+ * covers as many as the whole scene: half the pixel ratio quarters that, and
+ * quads of two standard deviations (instead of √8) halve it again, where the
+ * faint rim they leave out hardly shows in motion.
+ */
+export const MOVING_LOOK: MovingLook = { pixelScale: 0.5, maxStdDev: 2 };
 /** Four times the slow-frame threshold of a 60 Hz display: far beyond any tier's budget. */
 export const FAR_BEYOND_MS = 112;
 /** Five frames a second while moving. */
@@ -41,14 +58,14 @@ export class RenderBudget {
   moving(now: number): void {
     if (this.previous !== undefined) this.observe(now - this.previous);
     this.previous = now;
-    if (this.engaged) this.drawer.drawSubset(this.budget);
+    if (this.engaged) this.drawer.drawSubset(this.budget, MOVING_LOOK);
   }
 
   /** The camera rests: draw every splat again. */
   rest(): void {
     this.previous = undefined;
     this.slowFrames = 0;
-    this.drawer.drawAll();
+    this.drawer.refine();
   }
 
   private observe(gapMs: number): void {
@@ -60,9 +77,8 @@ export class RenderBudget {
       this.engaged = true;
       return;
     }
-    // Only frames of the budget's own size count: the whole scene may still be
-    // on screen while the thinned copy is being made.
-    const drawn = this.drawer.drawnSplats;
-    if (drawn <= this.budget) this.budget = Math.max(MIN_MOVING_SPLATS, Math.floor(Math.min(this.budget, drawn) / 2));
+    // Only frames of the budget's own copy count: the whole scene or a bigger
+    // copy may still be on screen while it is being made.
+    if (this.drawer.shownBudget === this.budget) this.budget = Math.max(MIN_MOVING_SPLATS, Math.floor(this.budget / 2));
   }
 }

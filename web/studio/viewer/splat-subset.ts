@@ -14,6 +14,8 @@ export interface SplatSubset {
   /** Scale factor that makes up for the splats left out. */
   growth: number;
   count: number;
+  /** The count asked for; `count` is about as many. */
+  budget: number;
 }
 
 /** Knuth's multiplicative hash: consecutive indexes land far apart. */
@@ -50,5 +52,5 @@ export function thinnedMesh(source: SplatMesh, budget: number): SplatSubset | nu
   mesh.scale.copy(source.scale);
   mesh.visible = false;
   mesh.updateMatrixWorld(true);
-  return { mesh, growth: Math.sqrt(packed.numSplats / count), count };
+  return { mesh, growth: Math.sqrt(packed.numSplats / count), count, budget };
 }

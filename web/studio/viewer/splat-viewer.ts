@@ -5,7 +5,9 @@ import { PerspectiveCamera, Scene, Vector3, type IUniform, type ShaderMaterial, 
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
 import { SparkRenderer, SplatFileType, SplatMesh } from '@sparkjsdev/spark';
 import { FOCUS_DISTANCE } from '../moves/pose';
-import { thinnedMesh, type SplatSubset } from './splat-subset';
+import { PlainQuads } from './plain-quads';
+import type { MovingLook } from './render-budget';
+import { StandIn } from './stand-in';
 
 export type SceneFormat = 'ply' | 'splat';
 export type Quaternion4 = readonly [number, number, number, number];
@@ -21,6 +23,8 @@ export interface SplatViewerOptions {
   fov?: number;
   /** Called after every frame the viewer drew itself. */
   onFrame?: () => void;
+  /** Draw the splats as one plain draw instead of an instanced one (pays on a software renderer). */
+  plainQuads?: boolean;
 }
 
 export interface AddSceneOptions {
@@ -60,9 +64,12 @@ export class SplatViewer {
   private mesh: SplatMesh | null = null;
   private readonly scale: IUniform<number> = { value: 1 };
   private splatScale = 1;
-  private subset: SplatSubset | null = null;
-  private subsetBudget = 0;
-  private subsetShown = false;
+  private readonly plainQuads: PlainQuads | null;
+  private standIn: StandIn | null = null;
+  /** Pixel ratio of the whole scene; the stand-in is drawn at its moving look's share of it. */
+  private pixelRatio: number;
+  private movingLook: MovingLook | null = null;
+  private readonly stillStdDev: number;
   private loopHandle = 0;
   private dirty = true;
   private frames = 0;
@@ -73,9 +80,10 @@ export class SplatViewer {
   private lastAspect = 0;
   private readonly onFrame?: () => void;
 
-  constructor({ host, renderer, fov = 50, onFrame }: SplatViewerOptions) {
+  constructor({ host, renderer, fov = 50, onFrame, plainQuads = false }: SplatViewerOptions) {
     this.host = host;
     this.renderer = renderer;
+    this.pixelRatio = renderer.getPixelRatio();
     this.onFrame = onFrame;
     const w = host.clientWidth || 960;
     const h = host.clientHeight || 600;
@@ -87,7 +95,12 @@ export class SplatViewer {
     // Float distances sorted radially in Spark's worker; no level-of-detail
     // tree so every splat of the reconstruction is drawn as loaded.
     this.spark.enableLod = false;
+    this.stillStdDev = this.spark.maxStdDev;
+    // Every quad winds the same way, so of the two passes three.js makes for a
+    // double-sided transparent material one culls every splat: skip it.
+    this.spark.material.forceSinglePass = true;
     addScaleUniform(this.spark.material, this.scale);
+    this.plainQuads = plainQuads ? PlainQuads.install(this.spark) : null;
     this.scene.add(this.spark);
     this.controls = new OrbitControls(this.camera, renderer.domElement);
     this.controls.target.set(0, 0, -FOCUS_DISTANCE);
@@ -109,6 +122,8 @@ export class SplatViewer {
     await mesh.initialized;
     if (this.disposed) return;
     mesh.updateMatrixWorld(true);
+    this.plainQuads?.reserve(mesh.numSplats);
+    this.standIn = new StandIn(this.spark, this.scene, mesh);
     this.requestRedraw();
   }
 
@@ -130,52 +145,76 @@ export class SplatViewer {
   }
 
   private updateScale(): void {
-    const value = this.splatScale * (this.subsetShown && this.subset ? this.subset.growth : 1);
+    const value = this.splatScale * (this.standIn?.shown?.growth ?? 1);
     if (this.scale.value === value) return;
     this.scale.value = value;
     this.requestRedraw();
   }
 
-  /**
-   * Draws about `budget` splats instead of the whole scene until `drawAll`.
-   * The thinned copy is made on first use (and again for a new budget); the
-   * whole scene stays on screen until the copy is on the GPU.
-   */
-  drawSubset(budget: number): void {
-    const mesh = this.mesh;
-    if (!mesh || this.disposed) return;
-    if (budget !== this.subsetBudget) this.replaceSubset(mesh, budget);
-    const subset = this.subset;
-    if (!subset || this.subsetShown || !subset.mesh.isInitialized) return;
-    this.subsetShown = true;
-    subset.mesh.visible = true;
-    mesh.visible = false;
-    this.updateScale();
-    this.requestRedraw();
+  /** Pixel ratio of the whole scene's frames (the caller's, CSS zoom included). */
+  setPixelRatio(ratio: number): void {
+    this.pixelRatio = ratio;
+    this.applyLook();
   }
 
-  /** Back to every splat of the scene. */
+  private applyLook(): void {
+    const look = this.standIn?.shown ? this.movingLook : null;
+    const ratio = this.pixelRatio * (look?.pixelScale ?? 1);
+    if (this.renderer.getPixelRatio() !== ratio) this.renderer.setPixelRatio(ratio);
+    this.spark.maxStdDev = look?.maxStdDev ?? this.stillStdDev;
+  }
+
+  /**
+   * Draws about `budget` splats, grown to stay closed, in the moving `look`
+   * instead of the whole scene, until `refine` or `drawAll`. The thinned copy
+   * is made on first use (and again for a new budget); the last frame stays on
+   * the canvas until Spark has the copy sorted.
+   */
+  drawSubset(budget: number, look: MovingLook): void {
+    this.movingLook = look;
+    this.standIn?.wantSubset(budget);
+  }
+
+  /** Back to every splat once Spark has the whole scene sorted; the last frame stays until then. */
+  refine(): void {
+    this.standIn?.wantWhole();
+  }
+
+  /** Back to every splat at once, for a caller that waits for the sort itself. */
   drawAll(): void {
-    if (!this.subsetShown || !this.mesh) return;
-    this.subsetShown = false;
-    if (this.subset) this.subset.mesh.visible = false;
-    this.mesh.visible = true;
-    this.updateScale();
-    this.requestRedraw();
+    this.standIn?.showWhole();
+    this.showSwitched();
   }
 
   /** Splats drawn now: the whole scene or the thinned copy. */
   get drawnSplats(): number {
-    return this.subsetShown && this.subset ? this.subset.count : this.splatCount;
+    return this.standIn?.shown?.count ?? this.splatCount;
   }
 
-  private replaceSubset(mesh: SplatMesh, budget: number): void {
-    this.drawAll();
-    this.subset?.mesh.dispose();
-    if (this.subset) this.scene.remove(this.subset.mesh);
-    this.subsetBudget = budget;
-    this.subset = thinnedMesh(mesh, budget);
-    if (this.subset) this.scene.add(this.subset.mesh);
+  /** Budget of the thinned copy on screen; null while the whole scene is. */
+  get shownBudget(): number | null {
+    return this.standIn?.shown?.budget ?? null;
+  }
+
+  private showSwitched(): void {
+    this.updateScale();
+    this.applyLook();
+    this.requestRedraw();
+  }
+
+  /**
+   * While Spark prepares the other mesh nothing is drawn; the update that
+   * drawing would run is run here instead. True while that lasts.
+   */
+  private switching(): boolean {
+    const standIn = this.standIn;
+    if (!standIn?.switching) return false;
+    if (standIn.settle()) {
+      this.showSwitched();
+      return false;
+    }
+    void this.spark.update({ scene: this.scene, camera: this.camera }).catch(() => undefined);
+    return true;
   }
 
   /** Whether a depth sort is queued or running. */
@@ -226,7 +265,7 @@ export class SplatViewer {
    * final picture.
    */
   get atRest(): boolean {
-    return !this.dirty && !this.sorting && !this.cameraChanged() && !this.subsetShown;
+    return !this.dirty && !this.sorting && !this.cameraChanged() && !this.standIn?.shown && !this.standIn?.switching;
   }
 
   /** Runs the per-frame updates (controls damping, splat generation and sort). */
@@ -258,6 +297,7 @@ export class SplatViewer {
     const frame = () => {
       this.loopHandle = requestAnimationFrame(frame);
       this.update();
+      if (this.switching()) return;
       if (this.dirty || this.cameraChanged()) {
         this.render();
         this.onFrame?.();
@@ -290,7 +330,7 @@ export class SplatViewer {
     this.disposed = true;
     this.stop();
     this.controls.dispose();
-    this.subset?.mesh.dispose();
+    this.standIn?.dispose();
     this.mesh?.dispose();
     this.spark.dispose();
   }

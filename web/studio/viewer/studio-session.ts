@@ -200,7 +200,7 @@ export class StudioSession {
     const { host } = this.input;
     this.setupProfile();
     const renderer = (this.renderer = this.createRenderer());
-    const viewer = (this.viewer = new SplatViewer({ host, renderer }));
+    const viewer = (this.viewer = new SplatViewer({ host, renderer, plainQuads: isSoftwareGpu() }));
     this.budget = new RenderBudget(viewer, isSoftwareGpu());
     this.observeResize();
     performance.mark('studio:renderer');
@@ -295,7 +295,9 @@ export class StudioSession {
   /** Pixel ratio × the host's CSS zoom, renderer resized to the host, redraw. */
   applyRatio(ratio: number): void {
     if (!this.renderer) return;
-    this.renderer.setPixelRatio(ratio * cssZoomOf(this.input.host));
+    const pixelRatio = ratio * cssZoomOf(this.input.host);
+    if (this.viewer) this.viewer.setPixelRatio(pixelRatio);
+    else this.renderer.setPixelRatio(pixelRatio);
     this.resizeToHost();
     this.viewer?.requestRedraw();
   }
