@@ -4,8 +4,8 @@
 // loopback; a work of another loopback service is still refused.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { libraryHarnessBundle } from '../../../web/library/testing/harness-page';
 import { HostSession, waitFor } from './harness';
+import { enterWorksLibrary, loadLibraryModule } from './library-in-host';
 
 const DEVELOPMENT_WORK = '这是本地开发服务中的作品，请在原电脑的本地页面打开并保存。';
 const OWN_TITLE = '内置服务的作品';
@@ -15,15 +15,7 @@ let host: HostSession;
 
 /** Records both works in the host's library (no stored files); answers the built-in address. */
 async function recordWorks(): Promise<string> {
-  const { js } = await libraryHarnessBundle();
-  await host.run(
-    `const script = document.createElement('script');
-     script.type = 'module';
-     script.textContent = arguments[0];
-     document.head.append(script);`,
-    js,
-  );
-  await waitFor(() => host.run<boolean>('return "lumoraLibrary" in window'), 200, 100);
+  await loadLibraryModule(host);
   return host.runAsync<string>(
     `const [own, other] = args;
      const { recordWork, service } = window.lumoraLibrary;
@@ -40,15 +32,9 @@ async function recordWorks(): Promise<string> {
   );
 }
 
-/** Reloads the app without the harness and enters the works library. */
+/** Reloads the app without the library module and enters the works library, showing both works. */
 async function enterLibrary(): Promise<void> {
-  await host.run('location.reload()');
-  await waitFor(() => host.run<boolean>('return document.readyState === "complete" && !("lumoraLibrary" in window)'), 300, 100);
-  const click = (text: string) =>
-    `const b = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '${text}'); b?.click(); return !!b;`;
-  for (const step of ['直接进入', '作品库']) {
-    if (!(await waitFor(() => host.run<boolean>(click(step)), 300, 200))) throw new Error(`${step} not found`);
-  }
+  await enterWorksLibrary(host);
   await waitFor(() => host.run<boolean>(`return document.querySelectorAll('.work-card').length === 2`), 300, 100);
 }
 

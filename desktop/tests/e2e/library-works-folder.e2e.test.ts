@@ -8,8 +8,8 @@ import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { libraryHarnessBundle } from '../../../web/library/testing/harness-page';
 import { HostSession, makeHostDirs, waitFor } from './harness';
+import { loadLibraryModule } from './library-in-host';
 import { worksFolderOf } from './shell-support';
 
 const SCENE_BYTES = 20_000_000;
@@ -66,21 +66,7 @@ describe('works library in the desktop host', () => {
     host = await HostSession.start(dirs);
     worksFolder = worksFolderOf(dirs);
     workFolder = join(worksFolder, `scene_e2ejob${process.pid}`);
-    const { js, css } = await libraryHarnessBundle();
-    // the library harness runs beside the app, with the library on `window`
-    await host.run(
-      `const [js, css] = arguments;
-       const style = document.createElement('style');
-       style.textContent = css;
-       document.head.append(style);
-       const script = document.createElement('script');
-       script.type = 'module';
-       script.textContent = js;
-       document.head.append(script);`,
-      js,
-      css,
-    );
-    await waitFor(() => host.run<boolean>('return "lumoraLibrary" in window'), 200, 100);
+    await loadLibraryModule(host, { withStyles: true });
   });
 
   afterAll(async () => {

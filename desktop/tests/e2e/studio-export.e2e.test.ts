@@ -6,10 +6,10 @@ import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { libraryHarnessBundle } from '../../../web/library/testing/harness-page';
 import { splatFromPhoto, syntheticPhoto } from '../../../web/studio/testing/splat-scene';
 import { probeVideo } from '../../../web/studio/export/testing/mp4-probe';
 import { HostSession, makeHostDirs, waitFor } from './harness';
+import { enterWorksLibrary, loadLibraryModule } from './library-in-host';
 import { worksFolderOf } from './shell-support';
 
 const EXPORT_TIMEOUT = 600_000;
@@ -53,15 +53,7 @@ const videosInWorkFolder = () => {
 
 /** Saves the work with its scene through the library module, in the host's own storage. */
 async function saveWorkWithScene(scene: Uint8Array): Promise<void> {
-  const { js } = await libraryHarnessBundle();
-  await host.run(
-    `const script = document.createElement('script');
-     script.type = 'module';
-     script.textContent = arguments[0];
-     document.head.append(script);`,
-    js,
-  );
-  await waitFor(() => host.run<boolean>('return "lumoraLibrary" in window'), 200, 100);
+  await loadLibraryModule(host);
   // No service answers: the work has no photo, only the stored scene.
   const work = { job_id: jobId, ply_file: 'scene.ply', viewer_file: 'scene.splat', backend_url: 'http://127.0.0.1:9', title: TITLE, date: '2026/1/2', meta: '本地', createdAt: Date.now() };
   const saved = await host.runAsync<{ viewerReady?: boolean; error?: string }>(
@@ -78,16 +70,9 @@ async function saveWorkWithScene(scene: Uint8Array): Promise<void> {
 
 /** Reloads the app without the library module, enters the works library and opens the work. */
 async function openInStudio(): Promise<void> {
-  await host.run('location.reload()');
-  await waitFor(() => host.run<boolean>('return document.readyState === "complete" && !("lumoraLibrary" in window)'), 300, 100);
-  const step = async (what: string, script: string) => {
-    if (!(await waitFor(() => host.run<boolean>(script, TITLE), 300, 200))) throw new Error(`${what} failed`);
-  };
-  const clickButton = (text: string) =>
-    `const b = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '${text}'); b?.click(); return !!b;`;
-  await step('entering the workspace', clickButton('直接进入'));
-  await step('opening the works library', clickButton('作品库'));
-  await step('opening the work', `const b = document.querySelector('[aria-label="打开' + arguments[0] + '"]'); b?.click(); return !!b;`);
+  await enterWorksLibrary(host);
+  const opened = await waitFor(() => host.run<boolean>(`const b = document.querySelector('[aria-label="打开' + arguments[0] + '"]'); b?.click(); return !!b;`, TITLE), 300, 200);
+  if (!opened) throw new Error('opening the work failed');
   const ready = await waitFor(() => host.run<boolean>(`return !!document.querySelector('.studio-viewer[data-scene-ready]')`), 600, 200);
   if (!ready) throw new Error('the studio did not load the scene');
 }
