@@ -1,7 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  FAR_BEYOND_MS, MIN_MOVING_SPLATS, MOVING_LOOK, MOVING_SPLATS, MOVING_TARGET_MS, RenderBudget, type MovingLook, type SubsetDrawer,
-} from './render-budget';
+import { FAR_BEYOND_MS, MOVING_STEPS, MOVING_TARGET_MS, RenderBudget, type MovingLook, type SubsetDrawer } from './render-budget';
 import { subsetIndexes } from './splat-subset';
 
 /** A viewer whose thinned copy appears as soon as it is asked for. */
@@ -33,43 +31,49 @@ function move(budget: RenderBudget, frames: number, gapMs: number, from = 0): nu
 
 describe('render budget', () => {
   it.each([
-    { name: 'a software renderer thins at once', software: true, gapMs: 16, moving: MOVING_SPLATS },
-    { name: 'a fast hardware renderer draws every splat', software: false, gapMs: 16, moving: null },
-    { name: 'a hardware renderer thins once moving frames are far beyond budget', software: false, gapMs: FAR_BEYOND_MS + 50, moving: MOVING_SPLATS },
-    { name: 'frames of one slow moment do not count', software: false, gapMs: FAR_BEYOND_MS - 1, moving: null },
-  ])('$name', ({ software, gapMs, moving }) => {
+    { name: 'a software renderer thins at once', software: true, gapMs: 16, step: 0 },
+    { name: 'a fast hardware renderer draws every splat', software: false, gapMs: 16, step: null },
+    { name: 'a hardware renderer thins once moving frames are far beyond budget', software: false, gapMs: FAR_BEYOND_MS + 50, step: 0 },
+    { name: 'frames of one slow moment do not count', software: false, gapMs: FAR_BEYOND_MS - 1, step: null },
+  ])('$name', ({ software, gapMs, step }) => {
     const d = drawer();
     const budget = new RenderBudget(d, software);
     move(budget, 5, gapMs);
-    expect(budget.movingSplats).toBe(moving);
-    expect(d.shown).toBe(moving === null ? null : moving);
-    expect(d.look).toBe(moving === null ? null : MOVING_LOOK);
+    const moving = step === null ? null : MOVING_STEPS[step];
+    expect(budget.movingStep).toBe(moving);
+    expect(d.shown).toBe(moving?.splats ?? null);
+    expect(d.look).toBe(moving?.look ?? null);
   });
 
-  it('halves the thinned copy while moving frames miss five a second, down to a floor', () => {
+  it('steps down to fewer splats and pixels while moving frames miss five a second, down to the last step', () => {
     const d = drawer();
     const budget = new RenderBudget(d, true);
     let now = move(budget, 4, MOVING_TARGET_MS + 1);
-    expect(budget.movingSplats).toBe(MOVING_SPLATS / 2);
+    expect(budget.movingStep).toBe(MOVING_STEPS[1]);
     now = move(budget, 40, MOVING_TARGET_MS + 1, now);
-    expect(budget.movingSplats).toBe(MIN_MOVING_SPLATS);
+    expect(budget.movingStep).toBe(MOVING_STEPS.at(-1));
     move(budget, 10, 50, now);
-    expect(budget.movingSplats).toBe(MIN_MOVING_SPLATS);
+    expect(budget.movingStep).toBe(MOVING_STEPS.at(-1));
+    // Each step costs less: fewer splats, or as many on fewer pixels.
+    for (let i = 1; i < MOVING_STEPS.length; i++) {
+      const [a, b] = [MOVING_STEPS[i - 1], MOVING_STEPS[i]];
+      expect(b.splats <= a.splats && b.look.pixelScale <= a.look.pixelScale && (b.splats < a.splats || b.look.pixelScale < a.look.pixelScale)).toBe(true);
+    }
   });
 
-  it('halves again only once the halved copy is on screen', () => {
+  it("steps down again only once the previous step's copy is on screen", () => {
     const d = drawer();
     let pending = 0;
     d.drawSubset = (budget) => void (pending = budget); // made, but not yet shown
-    d.shown = MOVING_SPLATS;
+    d.shown = MOVING_STEPS[0].splats;
     const budget = new RenderBudget(d, true);
     let now = move(budget, 4, MOVING_TARGET_MS + 1);
-    expect(budget.movingSplats).toBe(MOVING_SPLATS / 2);
+    expect(budget.movingStep).toBe(MOVING_STEPS[1]);
     now = move(budget, 10, MOVING_TARGET_MS + 1, now);
-    expect(budget.movingSplats).toBe(MOVING_SPLATS / 2);
+    expect(budget.movingStep).toBe(MOVING_STEPS[1]);
     d.shown = pending;
     move(budget, 4, MOVING_TARGET_MS + 1, now);
-    expect(budget.movingSplats).toBe(MOVING_SPLATS / 4);
+    expect(budget.movingStep).toBe(MOVING_STEPS[2]);
   });
 
   it('keeps its size while the whole scene is still on screen', () => {
@@ -77,7 +81,7 @@ describe('render budget', () => {
     d.drawSubset = () => undefined; // the copy is still being made
     const budget = new RenderBudget(d, true);
     move(budget, 10, 5000);
-    expect(budget.movingSplats).toBe(MOVING_SPLATS);
+    expect(budget.movingStep).toBe(MOVING_STEPS[0]);
   });
 
   it('draws every splat again when the camera rests, and gaps across a rest do not count', () => {
@@ -88,7 +92,7 @@ describe('render budget', () => {
     expect(d.shown).toBeNull();
     budget.moving(60_000);
     budget.moving(60_016);
-    expect(budget.movingSplats).toBe(MOVING_SPLATS);
+    expect(budget.movingStep).toBe(MOVING_STEPS[0]);
   });
 });
 

@@ -1,9 +1,9 @@
 // How many splats the studio draws while its camera moves. On a software
 // renderer, or once moving frames take far longer than the render tier
 // allows, a thinned copy of the scene stands in while the camera moves, drawn
-// at a lower pixel ratio with tighter splats, and its size halves while frames
-// still miss the moving target; the whole scene returns when the camera rests.
-// Exports never pass through here.
+// at a lower pixel ratio with tighter splats; while frames still miss the
+// moving target it steps down to fewer splats and fewer pixels. The whole
+// scene returns when the camera rests. Exports never pass through here.
 
 /** How the thinned copy is drawn, besides its size. */
 export interface MovingLook {
@@ -22,16 +22,27 @@ export interface SubsetDrawer {
   readonly shownBudget: number | null;
 }
 
-/** Splats of the thinned copy at first, and the least it goes down to. */
+/** Splats of the thinned copy at first. */
 export const MOVING_SPLATS = 60_000;
-export const MIN_MOVING_SPLATS = 6_000;
+
+export interface MovingStep {
+  splats: number;
+  look: MovingLook;
+}
+
 /**
- * A software renderer pays for every pixel a splat covers, and the grown copy
- * covers as many as the whole scene: half the pixel ratio quarters that, and
- * quads of two standard deviations (instead of √8) halve it again, where the
- * faint rim they leave out hardly shows in motion.
+ * A software renderer pays for each splat's corners and for every pixel the
+ * splats cover, and the grown copy covers as many pixels as the whole scene.
+ * Quads of two standard deviations (instead of √8) halve those pixels, where
+ * the faint rim they leave out hardly shows in motion; each step down halves
+ * the splats or, once they are few, the pixels.
  */
-export const MOVING_LOOK: MovingLook = { pixelScale: 0.5, maxStdDev: 2 };
+export const MOVING_STEPS: readonly MovingStep[] = [
+  { splats: MOVING_SPLATS, look: { pixelScale: 0.5, maxStdDev: 2 } },
+  { splats: 30_000, look: { pixelScale: 0.5, maxStdDev: 2 } },
+  { splats: 15_000, look: { pixelScale: 0.35, maxStdDev: 2 } },
+  { splats: 8_000, look: { pixelScale: 0.25, maxStdDev: 2 } },
+];
 /** Four times the slow-frame threshold of a 60 Hz display: far beyond any tier's budget. */
 export const FAR_BEYOND_MS = 112;
 /** Five frames a second while moving. */
@@ -41,7 +52,7 @@ const AGREEING_FRAMES = 3;
 
 export class RenderBudget {
   private engaged: boolean;
-  private budget = MOVING_SPLATS;
+  private step = 0;
   private previous: number | undefined;
   private slowFrames = 0;
 
@@ -49,16 +60,17 @@ export class RenderBudget {
     this.engaged = softwareRenderer;
   }
 
-  /** Splats the thinned copy holds, when one stands in while moving. */
-  get movingSplats(): number | null {
-    return this.engaged ? this.budget : null;
+  /** The step drawn while moving, when a thinned copy stands in. */
+  get movingStep(): MovingStep | null {
+    return this.engaged ? MOVING_STEPS[this.step] : null;
   }
 
   /** A frame at `now` while the camera moves. */
   moving(now: number): void {
     if (this.previous !== undefined) this.observe(now - this.previous);
     this.previous = now;
-    if (this.engaged) this.drawer.drawSubset(this.budget, MOVING_LOOK);
+    const step = this.movingStep;
+    if (step) this.drawer.drawSubset(step.splats, step.look);
   }
 
   /** The camera rests: draw every splat again. */
@@ -77,8 +89,8 @@ export class RenderBudget {
       this.engaged = true;
       return;
     }
-    // Only frames of the budget's own copy count: the whole scene or a bigger
+    // Only frames of this step's own copy count: the whole scene or a bigger
     // copy may still be on screen while it is being made.
-    if (this.drawer.shownBudget === this.budget) this.budget = Math.max(MIN_MOVING_SPLATS, Math.floor(this.budget / 2));
+    if (this.drawer.shownBudget === MOVING_STEPS[this.step].splats) this.step = Math.min(this.step + 1, MOVING_STEPS.length - 1);
   }
 }
