@@ -3,37 +3,16 @@
 // same page: rendering the same frames without encoding, and encoding the
 // same number of frames without rendering. Goal: ratio ≥ 0.8.
 // Run by hand: npx vitest run --config bench/vitest.bench.config.ts bench/export-throughput.bench.ts
-import { afterAll, beforeAll, it } from 'vitest';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import type { Browser } from 'playwright-core';
-import { launchChromium } from '../web/testing/browser';
-import { startStageServer, type StageServer } from '../web/studio/testing/stage-server';
+import { it } from 'vitest';
 import { splatFromPhoto, syntheticPhoto } from '../web/studio/testing/splat-scene';
-import { buildExportHarness } from '../web/studio/export/testing/build';
+import { EXPORT_PAGES, useTestPages } from '../web/studio/testing/test-pages';
 
 const SPLATS = Number(process.env.EXPORT_BENCH_SIDE ?? 60);
 const SCENE = splatFromPhoto(syntheticPhoto(SPLATS, Math.round((SPLATS * 2) / 3)));
 const SHOT = '横移';
 const SHOT_ID = 'sweep';
 
-let outDir = '';
-let server: StageServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  outDir = mkdtempSync(join(tmpdir(), 'lumora-export-bench-'));
-  await buildExportHarness(outDir);
-  server = await startStageServer(outDir, new Map([['bench.splat', SCENE]]));
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  if (outDir) rmSync(outDir, { recursive: true, force: true });
-});
+const pages = useTestPages(new Map([['bench.splat', SCENE]]), EXPORT_PAGES);
 
 interface Bench {
   exportBench: {
@@ -44,9 +23,9 @@ interface Bench {
 }
 
 async function measure(tier: 'low' | 'mid', width: number) {
-  const page = await browser.newPage({ viewport: { width: 800, height: 1000 }, reducedMotion: 'reduce' });
+  const page = await pages.browser.newPage({ viewport: { width: 800, height: 1000 }, reducedMotion: 'reduce' });
   await page.addInitScript((t) => localStorage.setItem('nelva-perf-choice', t), tier);
-  await page.goto(`${server.url}/studio/export/testing/harness.html?url=/scene/bench.splat&bench`);
+  await page.goto(`${pages.server.url}/studio/export/testing/harness.html?url=/scene/bench.splat&bench`);
   await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 600_000 });
   await page.locator('.move-tag', { hasText: SHOT }).click();
   await page.locator('.move-free').click();

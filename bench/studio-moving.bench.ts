@@ -12,10 +12,11 @@ import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { launchChromium } from '../web/testing/browser';
-import { buildHarness, startStageServer, type StageServer } from '../web/studio/testing/stage-server';
+import { startStageServer, type StageServer } from '../web/studio/testing/stage-server';
 import { syntheticPhoto } from '../web/studio/testing/splat-scene';
 import { developPhoto, encodePng } from '../web/studio/testing/develop-photo';
 import { installStageProbe, psnr, settled } from '../web/studio/testing/stage-page';
+import { buildTestPages } from '../web/studio/testing/test-pages';
 
 const PORT = Number(process.env.LUMORA_BENCH_PORT ?? 18190) + 7;
 const SERVICE = `http://127.0.0.1:${PORT}`;
@@ -55,7 +56,7 @@ beforeAll(async () => {
   work = mkdtempSync(join(tmpdir(), 'lumora-moving-bench-'));
   const scene = await photoScene();
   splats = scene.length / 32;
-  await buildHarness(join(work, 'site'));
+  await buildTestPages(join(work, 'site'));
   server = await startStageServer(join(work, 'site'), new Map([['photo.splat', scene]]));
   browser = await launchChromium();
 });

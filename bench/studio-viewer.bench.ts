@@ -4,28 +4,17 @@
 //  - median frame time while a camera move plays (smaller scene, since
 //    software WebGL pays per drawn splat).
 // Run by hand: npx vitest run --config bench/vitest.bench.config.ts bench/studio-viewer.bench.ts
-import { afterAll, beforeAll, it } from 'vitest';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import type { Browser } from 'playwright-core';
-import { launchChromium } from '../web/testing/browser';
-import { buildHarness, startStageServer, type StageServer } from '../web/studio/testing/stage-server';
+import { beforeAll, it } from 'vitest';
 import { splatFromPhoto, syntheticPhoto } from '../web/studio/testing/splat-scene';
+import { useTestPages } from '../web/studio/testing/test-pages';
 
 const BIG = splatFromPhoto(syntheticPhoto(1344, 896)); // 1.20 M splats
 const MID = splatFromPhoto(syntheticPhoto(390, 260)); // 0.10 M splats
 const ROUNDS = Number(process.env.STUDIO_BENCH_ROUNDS ?? 2);
 
-let outDir = '';
-let server: StageServer;
-let browser: Browser;
+const pages = useTestPages(new Map([['big.splat', BIG], ['mid.splat', MID]]));
 
 beforeAll(async () => {
-  outDir = mkdtempSync(join(tmpdir(), 'lumora-studio-bench-'));
-  await buildHarness(outDir);
-  server = await startStageServer(outDir, new Map([['big.splat', BIG], ['mid.splat', MID]]));
-  browser = await launchChromium();
   // As in use, the browser has drawn the studio before: its GPU process has
   // compiled its shaders and loaded the fonts. Each page is closed only once
   // its first frame is finished, so none leaves GL work for the next one.
@@ -33,13 +22,7 @@ beforeAll(async () => {
   await firstFrame('studio', '/scene/mid.splat');
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  if (outDir) rmSync(outDir, { recursive: true, force: true });
-});
-
-const newPage = () => browser.newPage({ viewport: { width: 768, height: 1100 }, reducedMotion: 'reduce' });
+const newPage = () => pages.browser.newPage({ viewport: { width: 768, height: 1100 }, reducedMotion: 'reduce' });
 
 // Both pages mark `studio:first-frame` right after submitting their first
 // draw. This init script finishes that draw first (a pixel read waits for the
@@ -73,8 +56,8 @@ async function firstFrame(kind: 'bare' | 'studio', scene: string): Promise<First
   await page.addInitScript(finishFirstFrame);
   const url =
     kind === 'bare'
-      ? `${server.url}/studio/testing/bare.html?url=${scene}`
-      : `${server.url}/studio/testing/harness.html?url=${scene}&format=splat`;
+      ? `${pages.server.url}/studio/testing/bare.html?url=${scene}`
+      : `${pages.server.url}/studio/testing/harness.html?url=${scene}&format=splat`;
   await page.goto(url);
   await page.waitForFunction(() => performance.getEntriesByName('studio:first-frame').length > 0, null, { timeout: 900_000, polling: 500 });
   const result = await page.evaluate(() => {
@@ -140,7 +123,7 @@ it('first frame after the bytes, studio versus Spark alone', async () => {
 
 it('frame time while a move plays', async () => {
   const page = await newPage();
-  await page.goto(`${server.url}/studio/testing/harness.html?url=/scene/mid.splat&format=splat`);
+  await page.goto(`${pages.server.url}/studio/testing/harness.html?url=/scene/mid.splat&format=splat`);
   await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 600_000 });
   await page.getByRole('button', { name: '环绕' }).click();
   const gaps = await page.evaluate(

@@ -2,13 +2,9 @@
 // right message, every ended load hands its WebGL context back, and a reload
 // starts the rig and the quality control afresh.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { launchChromium } from '../testing/browser';
-import { buildHarness, startStageServer, type StageServer } from './testing/stage-server';
+import type { Page } from 'playwright-core';
 import { splatFromPhoto, syntheticPhoto } from './testing/splat-scene';
+import { useTestPages } from './testing/test-pages';
 
 const CONTEXT_LOST = '浏览器的三维画面被系统暂停了。请关闭其他占用内存的页面后重试，已保存的完整场景仍可使用。';
 const PARSE_TIMEOUT = '文件已下载，但场景解析超时。请关闭其他占用内存的页面后重试。';
@@ -18,22 +14,7 @@ const scenes = new Map([
   ['broken.ply', new TextEncoder().encode('ply\nformat nonsense\nend_header\n')],
 ]);
 
-let outDir = '';
-let server: StageServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  outDir = mkdtempSync(join(tmpdir(), 'lumora-studio-life-'));
-  await buildHarness(outDir);
-  server = await startStageServer(outDir, scenes);
-  browser = await launchChromium();
-}, 240_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  if (outDir) rmSync(outDir, { recursive: true, force: true });
-});
+const pages = useTestPages(scenes);
 
 interface OpenOptions {
   scene?: string;
@@ -44,12 +25,12 @@ interface OpenOptions {
 }
 
 async function open({ scene = '/scene/photo.splat', format = 'splat', parseLimit, init }: OpenOptions = {}): Promise<Page> {
-  const page = await browser.newPage({ viewport: { width: 768, height: 1100 }, reducedMotion: 'reduce' });
+  const page = await pages.browser.newPage({ viewport: { width: 768, height: 1100 }, reducedMotion: 'reduce' });
   await page.addInitScript(recordContexts);
   if (init) await page.addInitScript(init);
   const q = new URLSearchParams({ url: scene, format });
   if (parseLimit) q.set('parseLimit', String(parseLimit));
-  await page.goto(`${server.url}/studio/testing/harness.html?${q}`);
+  await page.goto(`${pages.server.url}/studio/testing/harness.html?${q}`);
   return page;
 }
 

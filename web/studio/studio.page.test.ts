@@ -1,12 +1,9 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { launchChromium, serviceUrl } from '../testing/browser';
+import type { Page } from 'playwright-core';
+import { serviceUrl } from '../testing/browser';
 import { developPhoto, encodePng } from './testing/develop-photo';
-import { buildHarness, startStageServer, type StageServer } from './testing/stage-server';
 import { splatFromPhoto, syntheticPhoto } from './testing/splat-scene';
+import { useTestPages } from './testing/test-pages';
 import {
   awayFromHome, capture, drawCounts, firstFrame, framesDrawn, installStageProbe, psnr, psnrAgainstPhoto, settled, waitFrames, type Capture,
 } from './testing/stage-page';
@@ -17,22 +14,7 @@ const scenes = new Map([
   ['broken.ply', new TextEncoder().encode('ply\nformat nonsense\nend_header\n')],
 ]);
 
-let outDir = '';
-let server: StageServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  outDir = mkdtempSync(join(tmpdir(), 'lumora-studio-'));
-  await buildHarness(outDir);
-  server = await startStageServer(outDir, scenes);
-  browser = await launchChromium();
-}, 240_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  if (outDir) rmSync(outDir, { recursive: true, force: true });
-});
+const pages = useTestPages(scenes);
 
 interface OpenOptions {
   scene?: string;
@@ -42,10 +24,10 @@ interface OpenOptions {
 }
 
 async function open({ scene = '/scene/photo.splat', format = 'splat', reducedMotion = true, theme = 'light' }: OpenOptions = {}) {
-  const page = await browser.newPage({ viewport: { width: 768, height: 1100 }, reducedMotion: reducedMotion ? 'reduce' : 'no-preference' });
+  const page = await pages.browser.newPage({ viewport: { width: 768, height: 1100 }, reducedMotion: reducedMotion ? 'reduce' : 'no-preference' });
   await page.addInitScript(installStageProbe);
   const q = new URLSearchParams({ url: scene, format, theme, steady: '' });
-  await page.goto(`${server.url}/studio/testing/harness.html?${q}`);
+  await page.goto(`${pages.server.url}/studio/testing/harness.html?${q}`);
   return page;
 }
 
@@ -210,9 +192,9 @@ describe('studio loading in Chromium', () => {
     const page = await open({ scene: '/stall/photo.splat' });
     await expect.poll(() => page.locator('.studio-stage-name').innerText(), { timeout: 90_000 }).toBe('网络暂时没有进展');
     await expect.poll(() => page.locator('.studio-status').innerText()).toContain('已收到的数据会暂时保留；网络超时后自动尝试续传。');
-    const before = server.requests.get('/stall/photo.splat') ?? 0;
+    const before = pages.server.requests.get('/stall/photo.splat') ?? 0;
     await page.getByRole('button', { name: '从头重新下载' }).click();
-    await expect.poll(() => server.requests.get('/stall/photo.splat')).toBe(before + 1);
+    await expect.poll(() => pages.server.requests.get('/stall/photo.splat')).toBe(before + 1);
     await page.close();
   });
 
@@ -220,10 +202,10 @@ describe('studio loading in Chromium', () => {
     const page = await open({ scene: '/scene/broken.ply', format: 'ply' });
     const alert = page.getByRole('alert');
     await expect.poll(() => alert.innerText(), { timeout: 90_000 }).toContain('场景未能载入');
-    const before = server.requests.get('/scene/broken.ply');
+    const before = pages.server.requests.get('/scene/broken.ply');
     await page.getByRole('button', { name: '重新加载场景' }).click();
     await expect.poll(() => alert.innerText(), { timeout: 90_000 }).toContain('场景未能载入');
-    expect(server.requests.get('/scene/broken.ply')).toBe(before);
+    expect(pages.server.requests.get('/scene/broken.ply')).toBe(before);
     await page.close();
   });
 });

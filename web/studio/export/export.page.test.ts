@@ -2,52 +2,54 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Browser, Download, Page } from 'playwright-core';
-import { launchChromium } from '../../testing/browser';
-import { startStageServer, type StageServer } from '../testing/stage-server';
+import type { Download, Page } from 'playwright-core';
 import { splatFromPhoto, syntheticPhoto } from '../testing/splat-scene';
-import { buildExportHarness } from './testing/build';
+import { EXPORT_PAGES, useTestPages } from '../testing/test-pages';
 import { lastFrameLuma, probeVideo, topLevelBoxes } from './testing/mp4-probe';
 import { MESSAGE_CONTEXT_LOST } from '../viewer/studio-session';
 
 // A tiny scene keeps software rendering fast; the export size comes from the
 // render tier ("low" under SwiftShader: 1280 wide at 30 fps), not the scene.
+// One export runs a scene the size a 512 × 512 photo develops into.
 const photo = syntheticPhoto(40, 27);
+const photoSized = syntheticPhoto(624, 416);
 const EXPORT_WIDTH = 1280;
 const FALLBACK_WIDTH = 960;
 const FALLBACK_STATUS = /^按 1280 宽预计需要约 \d+ 秒，已改为 960 宽导出$/;
 const FPS = 30;
-const EXPORT_TIMEOUT = 900_000;
+const EXPORT_TIMEOUT = 1_800_000;
 
-let outDir = '';
 let work = '';
-let server: StageServer;
-let browser: Browser;
 const sceneUrl = '/scene/photo.splat';
+const photoSizedUrl = '/scene/photo-sized.splat';
+const pages = useTestPages(new Map([['photo.splat', splatFromPhoto(photo)], ['photo-sized.splat', splatFromPhoto(photoSized)]]), EXPORT_PAGES);
 
-beforeAll(async () => {
-  outDir = mkdtempSync(join(tmpdir(), 'lumora-export-'));
+beforeAll(() => {
   work = mkdtempSync(join(tmpdir(), 'lumora-export-files-'));
-  await buildExportHarness(outDir);
-  server = await startStageServer(outDir, new Map([['photo.splat', splatFromPhoto(photo)]]));
-  browser = await launchChromium();
-}, 240_000);
+});
 
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  for (const dir of [outDir, work]) if (dir) rmSync(dir, { recursive: true, force: true });
+afterAll(() => {
+  if (work) rmSync(work, { recursive: true, force: true });
 });
 
 interface OpenOptions {
   exposure?: number;
   /** Widths above this are refused by the encoder's configuration check. */
   encoderMaxWidth?: number;
+  scene?: string;
+  /** Replaces the tier's export time budget (0: always the fallback width) and frame rate. */
+  exportSettings?: { budget?: number; fps?: number };
 }
 
-async function openStudio({ exposure = 0, encoderMaxWidth }: OpenOptions = {}): Promise<Page> {
-  const page = await browser.newPage({ viewport: { width: 800, height: 1000 }, reducedMotion: 'reduce' });
+async function openStudio({ exposure = 0, encoderMaxWidth, scene = sceneUrl, exportSettings = {} }: OpenOptions = {}): Promise<Page> {
+  const page = await pages.browser.newPage({ viewport: { width: 800, height: 1000 }, reducedMotion: 'reduce' });
   await page.addInitScript((ev) => localStorage.setItem('nelva-studio-look-v1', JSON.stringify({ exposure: ev })), exposure);
+  await page.addInitScript(() => {
+    // Names of the download links the page clicked, recorded as the click happens.
+    const offered: string[] = [];
+    Object.assign(window, { offeredDownloads: offered });
+    addEventListener('click', ({ target }) => target instanceof HTMLAnchorElement && target.download && offered.push(target.download), true);
+  });
   if (encoderMaxWidth) {
     await page.addInitScript((max) => {
       const check = VideoEncoder.isConfigSupported.bind(VideoEncoder);
@@ -55,10 +57,18 @@ async function openStudio({ exposure = 0, encoderMaxWidth }: OpenOptions = {}): 
         config.width > max ? { supported: false, config } : check(config);
     }, encoderMaxWidth);
   }
-  await page.goto(`${server.url}/studio/export/testing/harness.html?${new URLSearchParams({ url: sceneUrl })}`);
-  await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 90_000 });
+  const query = new URLSearchParams({ url: scene, steady: '' });
+  for (const [name, value] of Object.entries(exportSettings)) query.set(name, String(value));
+  await page.goto(`${pages.server.url}/studio/export/testing/harness.html?${query}`);
+  await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 300_000 });
   return page;
 }
+
+/**
+ * Downloads the page offered. Read once the overlay is gone: the run ends only
+ * after any delivery it makes, so a file it offered is already recorded.
+ */
+const offeredDownloads = (page: Page) => page.evaluate(() => (window as unknown as { offeredDownloads: string[] }).offeredDownloads);
 
 async function tick(page: Page, ...names: string[]) {
   for (const name of names) await page.locator('.move-tag', { hasText: name }).click();
@@ -93,7 +103,7 @@ async function waitForPercent(page: Page, atLeast: number) {
   await page.waitForFunction(
     (min) => Number(document.querySelector('.export-overlay-percent')?.textContent?.replace('%', '')) >= min,
     atLeast,
-    { timeout: 120_000, polling: 100 },
+    { timeout: 0, polling: 100 },
   );
 }
 
@@ -134,6 +144,25 @@ describe('video export in Chromium', () => {
     await page.close();
   }, EXPORT_TIMEOUT);
 
+  it('exports a photo-sized scene to the end at the fallback width', async () => {
+    // Each frame takes the renderer far longer here than the encoder, which must not count as an encoder
+    // stall. A low frame rate keeps the frames few; each is as slow to draw as at the tier's rate.
+    const fps = 5;
+    const page = await openStudio({ scene: photoSizedUrl, exportSettings: { budget: 0, fps } });
+    await tick(page, '横移');
+    const { file, width } = await exportFile(page, 'photo-sized.mp4');
+    expect(width).toBe(FALLBACK_WIDTH);
+    expect(await page.locator('.export-card [role="alert"]').count()).toBe(0);
+    const facts = probeVideo(file);
+    expect(facts).toMatchObject({ codec: 'h264', width: FALLBACK_WIDTH, frames: Math.round((2.6 + 6 + 1) * fps) });
+    expect(facts.keyFrames).toEqual(Array.from({ length: 10 }, (_, k) => k * fps));
+    const boxes = topLevelBoxes(file);
+    expect(boxes.indexOf('moov')).toBeGreaterThan(-1);
+    expect(boxes.indexOf('moov')).toBeLessThan(boxes.indexOf('mdat'));
+    expect(lastFrameLuma(file)).toBeGreaterThan(10);
+    await page.close();
+  }, EXPORT_TIMEOUT);
+
   it('cancels midway without a file and returns to free navigation at the previous pixel ratio', async () => {
     const page = await openStudio();
     const downloads: string[] = [];
@@ -150,7 +179,7 @@ describe('video export in Chromium', () => {
     expect(await page.locator('.move-free[data-active]').count()).toBe(1);
     expect(await page.locator('.export-error').count()).toBe(0);
     expect(await exportButton(page).textContent()).toBe('⏺ 导出 mp4');
-    await page.waitForTimeout(500);
+    expect(await offeredDownloads(page)).toEqual([]);
     expect(downloads).toEqual([]);
     await page.close();
   }, EXPORT_TIMEOUT);
@@ -188,6 +217,7 @@ describe('video export in Chromium', () => {
     expect(await page.locator('.export-card [role="alert"]').textContent()).toBe(`导出失败：${MESSAGE_CONTEXT_LOST}`);
     expect(await page.locator('.studio-error p').textContent()).toBe(MESSAGE_CONTEXT_LOST);
     expect(await page.locator('.studio-viewer[data-scene-ready]').count()).toBe(0);
+    expect(await offeredDownloads(page)).toEqual([]);
     expect(downloads).toEqual([]);
     await page.close();
   }, EXPORT_TIMEOUT);
@@ -208,11 +238,11 @@ describe('video export in Chromium', () => {
 
 describe('export card without an encoder', () => {
   it('disables the export with the warning', async () => {
-    const page = await browser.newPage({ reducedMotion: 'reduce' });
+    const page = await pages.browser.newPage({ reducedMotion: 'reduce' });
     await page.addInitScript(() => {
       delete (window as { VideoEncoder?: unknown }).VideoEncoder;
     });
-    await page.goto(`${server.url}/studio/export/testing/harness.html?${new URLSearchParams({ url: sceneUrl })}`);
+    await page.goto(`${pages.server.url}/studio/export/testing/harness.html?${new URLSearchParams({ url: sceneUrl })}`);
     await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 90_000 });
     await tick(page, '环绕');
     expect(await exportButton(page).isDisabled()).toBe(true);

@@ -1,14 +1,12 @@
 // Test page: one StudioViewer on a themed page, its inputs from the query.
 import { createRoot } from 'react-dom/client';
-import { PixelRatioGovernor } from '../../shared/tiers';
 import { StudioViewer, type StudioHandle } from '../StudioViewer';
+import { holdPixelRatioWhenAsked } from './steady-ratio';
 import './harness.css';
 
 const q = new URLSearchParams(location.search);
 document.documentElement.dataset.theme = q.get('theme') === 'dark' ? 'dark' : 'light';
-// With `steady` the pixel ratio stays where it started whatever the frame
-// times, so pictures taken at different moments have the same size and detail.
-if (q.has('steady')) PixelRatioGovernor.prototype.tick = () => undefined;
+holdPixelRatioWhenAsked(q);
 
 /** Keeps the studio handle on `window.studio` for the tests; shows no card. */
 function exposeStudio(studio: StudioHandle) {

@@ -1,31 +1,9 @@
-// Page-test plumbing: builds the studio test page with Vite and serves it
-// together with generated scenes, counting requests and able to stall a
-// download midway.
+// Page-test plumbing: serves the built studio test pages together with
+// generated scenes, counting requests and able to stall a download midway.
 import { createServer, type Server } from 'node:http';
 import { readFile } from 'node:fs/promises';
-import { extname, join, normalize, resolve } from 'node:path';
+import { extname, join, normalize } from 'node:path';
 import type { AddressInfo } from 'node:net';
-
-const repoRoot = resolve(__dirname, '../../..');
-
-/** Builds the studio test page and the bare renderer page into outDir. */
-export async function buildHarness(outDir: string): Promise<void> {
-  const { build } = await import('vite');
-  const react = (await import('@vitejs/plugin-react')).default;
-  await build({
-    configFile: false,
-    root: join(repoRoot, 'web'),
-    base: './',
-    logLevel: 'warn',
-    plugins: [react()],
-    build: {
-      outDir,
-      emptyOutDir: true,
-      chunkSizeWarningLimit: 8192,
-      rollupOptions: { input: ['harness.html', 'bare.html'].map((page) => join(repoRoot, 'web/studio/testing', page)) },
-    },
-  });
-}
 
 const TYPES: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',

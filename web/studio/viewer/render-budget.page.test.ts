@@ -1,40 +1,20 @@
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import type { Browser } from 'playwright-core';
-import { launchChromium } from '../../testing/browser';
-import { buildHarness, startStageServer, type StageServer } from '../testing/stage-server';
+import { expect, it } from 'vitest';
 import { splatFromPhoto, syntheticPhoto } from '../testing/splat-scene';
+import { useTestPages } from '../testing/test-pages';
 import { installStageProbe, psnr, settled } from '../testing/stage-page';
 import { MOVING_SPLATS } from './render-budget';
 
 // Above the moving budget, so the software renderer here thins it while moving.
 const SPLATS = 320 * 240;
 
-let outDir = '';
-let server: StageServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  outDir = mkdtempSync(join(tmpdir(), 'lumora-budget-'));
-  await buildHarness(outDir);
-  server = await startStageServer(outDir, new Map([['photo.splat', splatFromPhoto(syntheticPhoto(320, 240))]]));
-  browser = await launchChromium();
-}, 240_000);
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  if (outDir) rmSync(outDir, { recursive: true, force: true });
-});
+const pages = useTestPages(new Map([['photo.splat', splatFromPhoto(syntheticPhoto(320, 240))]]));
 
 type BudgetWindow = Window & { studio: { session: { viewer: { framesDrawn: number; drawnSplats: number; splatCount: number } } } };
 
 it('draws a thinned scene while a move plays and every splat again at rest, the same picture as before', async () => {
-  const page = await browser.newPage({ viewport: { width: 768, height: 1100 }, reducedMotion: 'reduce' });
+  const page = await pages.browser.newPage({ viewport: { width: 768, height: 1100 }, reducedMotion: 'reduce' });
   await page.addInitScript(installStageProbe);
-  await page.goto(`${server.url}/studio/testing/harness.html?${new URLSearchParams({ url: '/scene/photo.splat', steady: '' })}`);
+  await page.goto(`${pages.server.url}/studio/testing/harness.html?${new URLSearchParams({ url: '/scene/photo.splat', steady: '' })}`);
   await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 120_000 });
   const home = await settled(page);
 
