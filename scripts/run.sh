@@ -11,7 +11,7 @@ service="$BUILD/backend/reference/lumora-reference"
 host="$BUILD/desktop/lumora"
 
 if [ -x "$service" ]; then
-  "$service" --port 8000 --data "$DATA" --web dist --enhance --parent-pid $$ &
+  "$service" --port 8000 --data "$DATA" --web dist --enhance --assist builtin --world --parent-pid $$ &
   service_pid=$!
   trap 'kill $service_pid 2>/dev/null' EXIT
 fi

@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
                  "lumora-reference: %s\nusage: lumora-reference [--port N] [--host H] "
                  "[--data DIR] [--web DIR] [--engine] [--enhance] [--parent-pid PID] "
                  "[--density full|test] [--world] [--world-file-port N] [--world-seconds S] "
-                 "[--world-fail] [--world-drop-answer 502|503|504] [--world-link-seconds S]\n",
+                 "[--world-fail] [--world-drop-answer 502|503|504] [--world-link-seconds S] "
+                 "[--assist off|builtin|openai] [--assist-url URL] [--assist-model NAME] "
+                 "[--assist-key-file FILE] [--assist-timeout S]\n",
                  error.c_str());
     return 2;
   }

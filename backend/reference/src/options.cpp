@@ -60,6 +60,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args,
       opts.density = value == "test" ? Density::Test : Density::Full;
     } else if (is_world_flag(flag)) {
       if (!parse_world_flag(flag, value, opts.world, error)) return std::nullopt;
+    } else if (is_assist_flag(flag)) {
+      if (!apply_assist_flag(flag, value, opts.assist, error)) return std::nullopt;
     } else {
       error = "unknown flag: " + flag;
       return std::nullopt;
@@ -69,6 +71,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args,
   if (opts.world.enabled && !settle_world_file_port(opts.world, opts.port, error)) {
     return std::nullopt;
   }
+  if (!resolve_assist_settings(opts.assist, error)) return std::nullopt;
   return opts;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "assist_options.h"
 #include "world_options.h"
 
 namespace lumora {
@@ -20,6 +21,7 @@ struct Options {
   bool enhance = false;           // the built-in photo editor answers /edit
   long parent_pid = 0;            // exit once this process is gone; 0: none
   Density density = Density::Full;
+  AssistOptions assist;
   WorldOptions world;
 };
 

@@ -109,6 +109,7 @@ Service::Service(const Options& options, JobStore& store, JobRunner& runner, Url
       signer_(std::move(signer)),
       decodes_(decodes) {
   if (options_.engine_mode) phase_ = EnginePhase::Loading;
+  assist_ = make_assist_routes(options_.assist, options_.data_dir);
 }
 
 void Service::set_phase(EnginePhase phase, std::string message) {
@@ -201,8 +202,12 @@ void Service::install(httplib::Server& server) {
   } else {
     server.Post("/edit", refusal("参考服务没有配置图像编辑模型，暂时不能修改照片。"));
   }
-  server.Post("/assist", refusal("参考服务没有配置对话模型，助手暂时不可用。"));
-  server.Post("/report", refusal("参考服务没有配置问题反馈通道，暂时无法提交反馈。"));
+  if (assist_) {
+    assist_->install(server);
+  } else {
+    server.Post("/assist", refusal("参考服务没有配置对话模型，助手暂时不可用。"));
+    server.Post("/report", refusal("参考服务没有配置问题反馈通道，暂时无法提交反馈。"));
+  }
   const auto no_world = refusal("参考服务没有配置世界模型，暂时不能生成可漫游的世界。");
   server.Post("/world/generate", no_world);
   server.Get("/world/(requests|operations|worlds)/.*", no_world);
@@ -213,7 +218,7 @@ void Service::install(httplib::Server& server) {
 void Service::healthz(const httplib::Request&, httplib::Response& res) {
   json body = {{"ok", true},           {"device", "CPU · 参考引擎"},
                {"enhance", options_.enhance},     {"serverless", false},
-               {"assist", false},      {"assist_vision", false},
+               {"assist", assist_ != nullptr},      {"assist_vision", false},
                {"assist_search", false}, {"world", options_.world.enabled}};
   if (options_.engine_mode) {
     std::lock_guard lock(phase_mutex_);

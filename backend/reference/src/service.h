@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "assist_routes.h"
 #include "decode_budget.h"
 #include "image_io.h"
 #include "job_runner.h"
@@ -60,6 +61,7 @@ class Service {
   mutable std::mutex phase_mutex_;
   EnginePhase phase_ = EnginePhase::Ready;
   std::string phase_message_;
+  std::unique_ptr<AssistRoutes> assist_;  // none: the assistant is off
 };
 
 }  // namespace lumora

@@ -1,0 +1,66 @@
+#include "assist_routes.h"
+
+#include "builtin_guide.h"
+#include "json_body.h"
+
+namespace lumora {
+namespace {
+
+using nlohmann::json;
+
+void answer(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+}  // namespace
+
+AssistRoutes::AssistRoutes(const AssistOptions& options, const std::filesystem::path& data_dir)
+    : tickets_(data_dir / "tickets") {
+  if (options.mode == AssistMode::Connector) connector_.emplace(options);
+}
+
+void AssistRoutes::install(httplib::Server& server) {
+  server.Post("/assist", [this](const httplib::Request& req, httplib::Response& res) {
+    assist(req, res);
+  });
+  server.Post("/report", [this](const httplib::Request& req, httplib::Response& res) {
+    report(req, res);
+  });
+}
+
+void AssistRoutes::assist(const httplib::Request& req, httplib::Response& res) const {
+  const auto body = json_object_body(req.body);
+  if (!body) return answer(res, 400, {{"detail", "请求内容不是有效的 JSON 对象。"}});
+  auto parsed = parse_assist_request(*body);
+  if (const auto* refusal = std::get_if<std::string>(&parsed)) {
+    return answer(res, 400, {{"detail", *refusal}});
+  }
+  const auto& request = std::get<AssistRequest>(parsed);
+  if (!connector_) return answer(res, 200, builtin_guide_answer(request).to_json());
+  const AssistOutcome outcome = connector_->ask(request);
+  if (const auto* refusal = std::get_if<Refusal>(&outcome)) {
+    return answer(res, refusal->status, {{"detail", refusal->detail}});
+  }
+  answer(res, 200, std::get<AssistReply>(outcome).to_json());
+}
+
+void AssistRoutes::report(const httplib::Request& req, httplib::Response& res) {
+  auto ticket = ticket_from_body(req.body);
+  if (const auto* refusal = std::get_if<Refusal>(&ticket)) {
+    return answer(res, refusal->status, {{"detail", refusal->detail}});
+  }
+  const auto filed = tickets_.file(std::move(std::get<json>(ticket)));
+  if (const auto* refusal = std::get_if<Refusal>(&filed)) {
+    return answer(res, refusal->status, {{"detail", refusal->detail}});
+  }
+  answer(res, 200, {{"ticket", std::get<int64_t>(filed)}});
+}
+
+std::unique_ptr<AssistRoutes> make_assist_routes(const AssistOptions& options,
+                                                 const std::filesystem::path& data_dir) {
+  if (options.mode == AssistMode::Off) return nullptr;
+  return std::make_unique<AssistRoutes>(options, data_dir);
+}
+
+}  // namespace lumora

@@ -1,0 +1,110 @@
+// /assist and /report through the running service: off by default, the
+// built-in guide, the chat model connector with its key from the
+// environment, tickets that keep their numbers across a restart.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "http_support.h"
+#include "scripted_chat_server.h"
+#include "service_process.h"
+
+namespace lumora {
+namespace {
+
+using nlohmann::json;
+using testing::ScriptedChatServer;
+using testing::ServiceProcess;
+using testing::has_chinese_detail;
+using testing::parse;
+
+const std::vector<std::string> kBuiltin = {"--density", "test", "--assist", "builtin"};
+
+json question(const std::string& text) {
+  return {{"messages", {{{"role", "user"}, {"content", text}}}},
+          {"context", {{"page", "studio"}, {"errors", json::array()}, {"online", true}}}};
+}
+
+httplib::Result post(ServiceProcess& service, const char* path, const std::string& body) {
+  auto cli = service.client();
+  return cli.Post(path, body, "application/json");
+}
+
+TEST(AssistHttp, IsOffByDefault) {
+  ServiceProcess service;
+  auto cli = service.client();
+  EXPECT_EQ(parse(cli.Get("/healthz"))["assist"], false);
+  for (const char* path : {"/assist", "/report"}) {
+    const auto res = post(service, path, question("你好").dump());
+    EXPECT_EQ(res->status, 501);
+    EXPECT_TRUE(has_chinese_detail(res));
+  }
+}
+
+TEST(AssistHttp, TheBuiltInGuideAnswersWithRepairs) {
+  ServiceProcess service(kBuiltin);
+  auto cli = service.client();
+  const json health = parse(cli.Get("/healthz"));
+  EXPECT_EQ(health["assist"], true);
+  EXPECT_EQ(health["assist_vision"], false);
+
+  const auto res = post(service, "/assist", question("页面提示：「场景下载连接中断，请检查网络后重试。」").dump());
+  ASSERT_EQ(res->status, 200);
+  const json answer = parse(res);
+  EXPECT_EQ(answer["actions"], json::array({{{"type", "repair"}, {"fix", "refresh_scene"}}}));
+  EXPECT_EQ(answer["sources"], json::array());
+  EXPECT_NE(answer["reply"].get<std::string>().find("内置向导"), std::string::npos);
+
+  for (const std::string bad : {"不是 JSON", R"({"messages": "你好"})"}) {
+    const auto refused = post(service, "/assist", bad);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_TRUE(has_chinese_detail(refused));
+  }
+}
+
+TEST(AssistHttp, TicketsKeepTheirNumbersAcrossARestart) {
+  const auto data = testing::fresh_temp_dir("lumora-assist-http-");
+  const std::string ticket = json{{"title", "打不开"}, {"user_note", "作品打不开"}}.dump();
+  {
+    ServiceProcess service(kBuiltin, data);
+    EXPECT_EQ(parse(post(service, "/report", ticket))["ticket"], 1);
+    EXPECT_EQ(parse(post(service, "/report", ticket))["ticket"], 2);
+    const auto oversized = post(service, "/report", json{{"title", std::string(70000, 'a')}}.dump());
+    EXPECT_EQ(oversized->status, 413);
+    EXPECT_TRUE(has_chinese_detail(oversized));
+  }
+  ServiceProcess restarted(kBuiltin, data);
+  EXPECT_EQ(parse(post(restarted, "/report", ticket))["ticket"], 3);
+  EXPECT_TRUE(std::filesystem::exists(data / "tickets" / "000003.json"));
+  std::filesystem::remove_all(data);
+}
+
+TEST(AssistHttp, TheConnectorTakesItsKeyFromTheEnvironment) {
+  const std::string key = "sk-from-environment-0123456789";
+  ScriptedChatServer model(key);
+  model.script({.content = R"({"reply": "去作品库看看", "mood": "happy",
+                              "actions": [{"type": "navigate", "page": "gallery"}]})"});
+  ::setenv("LUMORA_ASSIST_KEY", key.c_str(), 1);
+  ServiceProcess service({"--density", "test", "--assist", "openai", "--assist-url", model.base_url(),
+                          "--assist-model", "test-model"});
+  ::unsetenv("LUMORA_ASSIST_KEY");
+  auto cli = service.client();
+  EXPECT_EQ(parse(cli.Get("/healthz"))["assist"], true);
+
+  const json answer = parse(post(service, "/assist", question("我的作品在哪").dump()));
+  EXPECT_EQ(answer["reply"], "去作品库看看");
+  EXPECT_EQ(answer["actions"], json::array({{{"type", "navigate"}, {"page", "gallery"}}}));
+  ASSERT_EQ(model.seen().size(), 1u);
+  EXPECT_EQ(model.seen()[0].authorization, "Bearer " + key);
+
+  model.script({.content = "{\"reply\": \"坏掉的"});
+  const auto refused = post(service, "/assist", question("再说一次").dump());
+  EXPECT_EQ(refused->status, 502);
+  EXPECT_EQ(parse(refused)["detail"], "对话模型的回答无法识别，请重试。");
+}
+
+TEST(AssistHttp, AConnectorWithoutAddressDoesNotStart) {
+  EXPECT_THROW(ServiceProcess({"--assist", "openai", "--assist-model", "m"}), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace lumora
