@@ -217,12 +217,12 @@ Answer rules_answer(const Question& q) {
   if (auto scroll = scroll_answer(q)) return *scroll;
   if (auto found = finding_answer(q)) return *found;
   if (const GuideFaq* faq = faq_in(q.folded)) return {faq->answer, "happy", json::array()};
-  if (contains_any(q.folded, {"你好", "您好", "hello", "hi", "嗨", "在吗", "你是谁"})) {
-    return {"你好呀！有报错、找不到按钮或者想修图，都可以问我。", "happy", json::array()};
-  }
-  if (contains_any(q.folded, {"不行", "不能", "打不开", "卡住", "卡了", "没反应", "崩", "bug", "问题",
+  if (contains_any(q.folded, {"报错", "出错", "不行", "不能", "打不开", "卡住", "卡了", "没反应", "崩", "bug", "问题",
                               "异常", "坏了", "白屏", "黑屏", "反馈", "工单"})) {
     return ticket_answer(q, "这个问题我从页面上找不到原因。");
+  }
+  if (contains_any(q.folded, {"你好", "您好", "hello", "嗨", "在吗", "你是谁"})) {
+    return {"你好呀！有报错、找不到按钮或者想修图，都可以问我。", "happy", json::array()};
   }
   return {"这个我答不上来。我能做的是：解释页面上的报错、带你去各个页面并标出按钮、按你想要的风格写修图提示词，"
           "解决不了的问题可以提交工单给开发者。",

@@ -117,6 +117,7 @@ const std::vector<Case> kCases = {
     {"large angles", "为什么转太大角度会穿帮？", "studio", {}, false, {}, {}, "背面"},
     {"greeting", "你好", "home", {}, false, {}, {}, "内置向导"},
     {"a problem without an error text", "页面一直卡住了", "studio", {}, false, {}, {"ticket"}, "工单"},
+    {"an error asked about without any on the page", "为什么一直报错？", "studio", {}, false, {}, {"ticket"}, "工单"},
     {"small talk it cannot answer", "今天天气怎么样", "home", {}, false, {}, {}, "答不上来"},
 };
 
