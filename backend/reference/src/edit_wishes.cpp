@@ -88,7 +88,7 @@ void apply_wishes(const Wishes& w, Adjustments& a) {
   if (has(Wish::Warmer) != has(Wish::Cooler)) unless_set(a.temperature_k, has(Wish::Warmer) ? 700 : -700);
   if (has(Wish::Brighter) != has(Wish::Darker)) unless_set(a.exposure_ev, has(Wish::Brighter) ? 0.5f : -0.5f);
   if (has(Wish::Vivid) != has(Wish::Muted)) unless_set(a.saturation, has(Wish::Vivid) ? 25 : -25);
-  if (has(Wish::MoreContrast) != has(Wish::LessContrast)) {
+  if (has(Wish::MoreContrast) != has(Wish::LessContrast) && a.curve.empty()) {
     unless_set(a.contrast, has(Wish::MoreContrast) ? 25 : -20);
   }
   if (has(Wish::SCurve) && a.curve.empty()) unless_set(a.contrast, 12);
@@ -124,8 +124,9 @@ void note_unsupported(const std::u32string& clause, bool adjusts, std::vector<st
   }
   const bool cleans = contains_any(clause, {U"噪", U"颗粒", U"斑点", U"雾", U"偏色", U"色偏", U"noise",
                                             U"grain", U"haze", U"cast"});
-  const bool adds = contains_any(clause, {U"添加", U"加上", U"加一", U"加个", U"加入", U"放一", U"放上",
-                                          U"放个", U"画一", U"画上", U"画个", U"增加一", U"插入", U"生成",
+  const bool adds = contains_any(clause, {U"添加", U"加上", U"加个", U"加一个", U"加一只", U"加一朵",
+                                          U"加一棵", U"加一座", U"加入", U"放一个", U"放上", U"放个",
+                                          U"画一个", U"画上", U"画个", U"插入", U"生成",
                                           U"add a", U"add an", U"add some", U"insert", U"put a", U"draw"});
   const bool replaces = contains_any(clause, {U"换成", U"替换", U"换掉", U"换个", U"改成", U"变成",
                                               U"改变", U"换天", U"replace", U"swap", U"turn into",

@@ -116,15 +116,10 @@ float noise(uint64_t& state) {
   return (sum - 1.5f) * 2.0f;
 }
 
-int reflect(int i, int count) {
-  if (i < 0) i = -i - 1;
-  if (i >= count) i = 2 * count - i - 1;
-  return std::clamp(i, 0, count - 1);
-}
-
 // How far position `i` of the grown canvas lies outside the photo, as a
 // fraction of the border `pad` (0 inside the photo).
 float outside_fraction(int i, int pad, int size) {
+  if (pad == 0) return 0.0f;
   if (i < pad) return float(pad - i) / pad;
   if (i >= pad + size) return float(i - pad - size + 1) / pad;
   return 0.0f;
@@ -260,27 +255,36 @@ Image extend_canvas(const Image& image, double ratio) {
   if (pad_x == 0 && pad_y == 0) return image;
   Image out{image.width + 2 * pad_x, image.height + 2 * pad_y, {}};
   out.rgb.resize(size_t(out.width) * out.height * 3);
+  // The border first repeats the nearest edge pixel (mirroring would copy
+  // shapes into it), then a blur that grows with the distance from the photo
+  // turns the streaks into the edge's colours and light.
   std::vector<Plane> channels(3, Plane(out.width, out.height));
   for (int y = 0; y < out.height; ++y) {
-    const int sy = reflect(y - pad_y, image.height);
+    const int sy = std::clamp(y - pad_y, 0, image.height - 1);
     for (int x = 0; x < out.width; ++x) {
-      const uint8_t* p = &image.rgb[(size_t(sy) * image.width + reflect(x - pad_x, image.width)) * 3];
+      const int sx = std::clamp(x - pad_x, 0, image.width - 1);
+      const uint8_t* p = &image.rgb[(size_t(sy) * image.width + sx) * 3];
       for (int c = 0; c < 3; ++c) channels[c].at(x, y) = p[c] / 255.0f;
     }
   }
-  // The mirrored border is softened more the further it lies from the photo.
-  const int radius = std::max(2, std::min(out.width, out.height) / 30);
-  std::vector<WideBlur> soft;
-  for (const Plane& channel : channels) soft.emplace_back(channel, radius);
+  const int pad = std::max(pad_x, pad_y);
+  std::vector<WideBlur> near, far;
+  for (const Plane& channel : channels) {
+    near.emplace_back(channel, std::max(2, pad / 8));
+    far.emplace_back(channel, std::max(4, pad / 2));
+  }
   for (int y = 0; y < out.height; ++y) {
     const float ty = outside_fraction(y, pad_y, image.height);
     for (int x = 0; x < out.width; ++x) {
-      const float tx = outside_fraction(x, pad_x, image.width);
-      const float t = smoothstep(0.0f, 0.5f, std::max(tx, ty));
+      const float t = std::max(outside_fraction(x, pad_x, image.width), ty);
       uint8_t* p = &out.rgb[(size_t(y) * out.width + x) * 3];
       for (int c = 0; c < 3; ++c) {
-        const float sharp = channels[c].at(x, y);
-        p[c] = to_byte(t == 0 ? sharp : sharp + (soft[c].at(x, y) - sharp) * t);
+        float v = channels[c].at(x, y);
+        if (t > 0) {
+          const float soft = near[c].at(x, y) + (far[c].at(x, y) - near[c].at(x, y)) * smoothstep(0.2f, 1.0f, t);
+          v += (soft - v) * smoothstep(0.0f, 0.2f, t);
+        }
+        p[c] = to_byte(v);
       }
     }
   }

@@ -23,8 +23,9 @@ void add_vignette(Image& image, float amount);
 void add_grain(Image& image, float amount, float size, float roughness, uint64_t seed);
 
 // The canvas grown by `ratio` of its width and height on every side. The new
-// border continues the picture from its edges (mirrored, then softened with
-// distance), so nothing new is invented and nothing is black.
+// border continues the picture from its edges (their colours stretched
+// outwards and softened with distance), so nothing new is invented and
+// nothing is black.
 Image extend_canvas(const Image& image, double ratio);
 
 }  // namespace lumora

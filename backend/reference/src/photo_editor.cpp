@@ -33,13 +33,14 @@ std::array<float, 3> black_body(float kelvin) {
 }
 
 // Channel gains of the white balance, brightness kept. A warmer setting
-// corrects for a bluer light than the reference, so red rises.
+// corrects for a bluer light than the reference, so red rises and blue
+// falls; green is left to the tint, as on a blue-amber temperature slider.
 std::array<float, 3> white_balance_gains(float shift_k, float tint) {
   constexpr float kReference = 6500;
   const auto from = black_body(kReference), to = black_body(kReference + shift_k);
   std::array<float, 3> gain;
-  for (int c = 0; c < 3; ++c) gain[c] = srgb_to_linear(from[c]) / std::max(srgb_to_linear(to[c]), 1e-3f);
-  gain[1] *= 1 - std::clamp(tint, -100.0f, 100.0f) / 100.0f * 0.15f;
+  for (int c : {0, 2}) gain[c] = srgb_to_linear(from[c]) / std::max(srgb_to_linear(to[c]), 1e-3f);
+  gain[1] = 1 - std::clamp(tint, -100.0f, 100.0f) / 100.0f * 0.15f;
   const float brightness = kLumaR * gain[0] + kLumaG * gain[1] + kLumaB * gain[2];
   for (float& g : gain) g /= brightness;
   return gain;
@@ -189,7 +190,8 @@ void grade(const Adjustments& a, float* c) {
 }
 
 void to_monochrome(const Adjustments& a, float* c) {
-  float gray = luma(c);
+  // Panchromatic film weights: reds render lighter than in display luma.
+  float gray = 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
   const Hsv hsv = to_hsv(c);
   const auto w = band_weights(hsv.h);
   for (int b = 0; b < kBandCount; ++b) gray += w[b] * a.mono_mix[b] / 100.0f * hsv.s * hsv.v * 0.5f;
