@@ -1,8 +1,9 @@
 // The studio on a software renderer with a 12 MP photo's scene, developed by
 // the reference service at full density:
 //  - frames drawn per second while a camera move plays, with the thinned
-//    stand-in that the studio draws while moving, against the whole scene
-//    drawn on every frame (as without it) in the same run (goal: ≥ 5 fps);
+//    stand-in that the studio draws while moving, against the whole scene at
+//    the full pixel ratio drawn on every frame (as without it) in the same
+//    run (goal: ≥ 5 fps); a frame counts once the GPU has finished it;
 //  - the still frame at rest against the whole scene's still frame (PSNR).
 // Run by hand: npx vitest run --config bench/vitest.bench.config.ts bench/studio-moving.bench.ts
 import { afterAll, beforeAll, it } from 'vitest';
@@ -26,7 +27,7 @@ const MOVING_FRAMES = 12;
 /** Longest wait for either part of the moving count; a loaded machine then reports what it managed. */
 const MOVING_LIMIT_MS = 120_000;
 /** Frames of the whole scene timed for the comparison (each takes seconds here). */
-const FULL_FRAMES = 2;
+const FULL_FRAMES = 3;
 
 let work = '';
 let service: ChildProcess | undefined;
@@ -69,15 +70,27 @@ afterAll(async () => {
 });
 
 type BenchWindow = Window & {
-  studio: { session: { viewer: { framesDrawn: number; drawnSplats: number; drawSubset(n: number): void; drawAll(): void } } };
+  studio: {
+    session: {
+      viewer: {
+        framesDrawn: number;
+        drawnSplats: number;
+        renderer: { domElement: HTMLCanvasElement };
+        drawSubset(...args: unknown[]): void;
+        drawAll(): void;
+        render(): void;
+        waitForGpu(): void;
+      };
+    };
+  };
 };
 
 /**
  * Frames drawn per second over `frames` frames of the move playing (or what
  * `limitMs` allows on a busy machine), after `settle` frames in which the
- * stand-in is made and finds its size; and the splats drawn at the end.
+ * stand-in is made and finds its size; and the splats and pixels drawn at the end.
  */
-function drawnRate(page: Page, settle: number, frames: number, limitMs: number): Promise<{ fps: number; splats: number }> {
+function drawnRate(page: Page, settle: number, frames: number, limitMs: number): Promise<{ fps: number; splats: number; size: string }> {
   return page.evaluate(
     async ([settle, frames, limitMs]) => {
       const viewer = (window as unknown as BenchWindow).studio.session.viewer;
@@ -89,7 +102,9 @@ function drawnRate(page: Page, settle: number, frames: number, limitMs: number):
       const from = viewer.framesDrawn;
       const start = performance.now();
       await until(from + frames, start + limitMs);
-      return { fps: ((viewer.framesDrawn - from) * 1000) / (performance.now() - start), splats: viewer.drawnSplats };
+      const fps = ((viewer.framesDrawn - from) * 1000) / (performance.now() - start);
+      const { width, height } = viewer.renderer.domElement;
+      return { fps, splats: viewer.drawnSplats, size: `${width}×${height}` };
     },
     [settle, frames, limitMs],
   );
@@ -122,6 +137,16 @@ it('frames per second while moving with a 12 MP photo, and the still frame', asy
   await page.goto(`${server.url}/studio/testing/harness.html?url=/scene/photo.splat&steady`);
   await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 900_000 });
   const before = await settled(page);
+  // The GPU works behind the page: count a frame once it is finished, or the
+  // first frames of each part would look free.
+  await page.evaluate(() => {
+    const viewer = (window as unknown as BenchWindow).studio.session.viewer;
+    const render = viewer.render.bind(viewer);
+    viewer.render = () => {
+      render();
+      viewer.waitForGpu();
+    };
+  });
 
   await clickMove(page, '.move-tag[data-move=orbit]');
   const whole = await wholeSceneRate(page, FULL_FRAMES);
@@ -135,8 +160,8 @@ it('frames per second while moving with a 12 MP photo, and the still frame', asy
   await page.close();
   console.log(
     `[moving bench] ${(splats / 1e6).toFixed(2)} M splats (12 MP photo), canvas ${size}, software WebGL, load average ${loadavg()[0].toFixed(1)}\n` +
-      `[moving bench]   while moving: ${moving.fps.toFixed(2)} fps drawing ${moving.splats} splats; ` +
-      `whole scene on every frame ${whole.toFixed(3)} fps; ratio ${(moving.fps / whole).toFixed(1)}× (goal ≥ 5 fps)\n` +
+      `[moving bench]   while moving: ${moving.fps.toFixed(2)} fps drawing ${moving.splats} splats on ${moving.size} pixels; ` +
+      `whole scene on every frame at ${size} ${whole.toFixed(3)} fps; ratio ${(moving.fps / whole).toFixed(1)}× (goal ≥ 5 fps)\n` +
       `[moving bench]   still frame at rest vs the whole scene before moving: PSNR ${Number.isFinite(still) ? `${still.toFixed(1)} dB` : '∞ (identical)'}`,
   );
 });
