@@ -34,8 +34,8 @@ export interface MovingStep {
  * A software renderer pays for each splat's corners and for every pixel the
  * splats cover, and the grown copy covers as many pixels as the whole scene.
  * Quads of two standard deviations (instead of √8) halve those pixels, where
- * the faint rim they leave out hardly shows in motion; each step down halves
- * the splats or, once they are few, the pixels.
+ * the faint rim they leave out hardly shows in motion. Each step down halves
+ * the splats, and once they are few the pixels too.
  */
 export const MOVING_STEPS: readonly MovingStep[] = [
   { splats: MOVING_SPLATS, look: { pixelScale: 0.5, maxStdDev: 2 } },
