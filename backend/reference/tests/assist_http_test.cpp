@@ -61,6 +61,19 @@ TEST(AssistHttp, TheBuiltInGuideAnswersWithRepairs) {
   }
 }
 
+TEST(AssistHttp, TakesABodyOfTheLargestSizeThePageSends) {
+  ServiceProcess service(kBuiltin);
+  json body = question("请看看我附上的图片，帮我解释画面内容。");
+  // Two pictures at the page's encoding limit and a full page reading.
+  const std::string picture = "data:image/jpeg;base64," + std::string(1398000 - 23, 'A');
+  body["screen"] = picture;
+  body["page_image"] = picture;
+  body["context"]["page_text"] = std::string(16000, 'x');
+  const auto res = post(service, "/assist", body.dump());
+  ASSERT_EQ(res->status, 200);
+  EXPECT_NE(parse(res)["reply"].get<std::string>().find("看不到图片内容"), std::string::npos);
+}
+
 TEST(AssistHttp, TicketsKeepTheirNumbersAcrossARestart) {
   const auto data = testing::fresh_temp_dir("lumora-assist-http-");
   const std::string ticket = json{{"title", "打不开"}, {"user_note", "作品打不开"}}.dump();

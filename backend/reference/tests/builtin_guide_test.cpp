@@ -133,6 +133,24 @@ TEST(BuiltinGuide, AnswersEachQuestionWithItsActions) {
   }
 }
 
+TEST(BuiltinGuide, FindsAControlInAFullPageReading) {
+  // As long as a page reading gets: 8,000 characters of text, 30 headings, 80 controls.
+  std::string page_text;
+  while (page_text.size() < 8000 * 3) page_text += "作品的说明文字，";
+  page_text += "\n[页面文字较长，后续内容未附上]\n【滚动位置】约 40%\n【可操作控件】\n";
+  for (int i = 1; i <= 30; ++i) page_text += "[h" + std::to_string(i) + "] 标题「第 " + std::to_string(i) + " 节」\n";
+  for (int i = 1; i <= 80; ++i) {
+    page_text += "[c" + std::to_string(i) + "] 按钮「作品 " + std::to_string(i) + " 的打开」（在屏幕外）\n";
+  }
+  page_text.replace(page_text.rfind("作品 77 的打开"), std::string("作品 77 的打开").size(), "收藏这件作品");
+  AssistRequest request;
+  request.messages = {{"user", "收藏这件作品的按钮在哪？"}};
+  request.context.page = "gallery";
+  request.context.page_text = page_text;
+  const AssistReply reply = builtin_guide_answer(request);
+  EXPECT_EQ(reply.actions, json::array({{{"type", "highlight"}, {"ref", "c77"}}}));
+}
+
 TEST(BuiltinGuide, SaysWhatItIsOnlyInItsFirstAnswer) {
   AssistRequest request;
   request.messages = {{"user", "怎么上传照片？"}};
