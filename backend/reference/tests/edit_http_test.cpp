@@ -218,6 +218,34 @@ TEST_F(EditHttp, AnEditedVersionDevelopsAsANewTaskOfTheJob) {
   EXPECT_EQ(unknown->status, 404);
 }
 
+// Versions are part of the job across a restart; a version file the job
+// never recorded (the service stopped while writing it) is cleared away.
+TEST(EditHttpRestart, VersionsSurviveARestartAndUnrecordedOnesAreCleared) {
+  const fs::path data = testing::fresh_temp_dir("lumora-edit-restart-");
+  std::string job_id, token, name;
+  const std::string stray = "edit_" + std::string(32, 'd') + ".jpg";
+  {
+    ServiceProcess first({"--density", "test", "--enhance"}, data);
+    auto c = first.client();
+    const Developed d = develop_photo(c);
+    job_id = d.job_id();
+    token = d.token();
+    auto res = c.Post("/edit", {{"X-Nelva-Token", token}},
+                      json{{"job_id", job_id}, {"prompt", kWarmer}}.dump(), "application/json");
+    ASSERT_TRUE(res && res->status == 200) << res->body;
+    name = parse(res)["image"];
+    first.stop();
+  }
+  std::ofstream(data / "jobs" / job_id / stray) << "half a picture";
+  ServiceProcess second({"--density", "test", "--enhance"}, data);
+  auto c = second.client();
+  const json urls = parse(c.Get("/files/" + job_id, {{"X-Nelva-Token", token}}))["file_urls"];
+  EXPECT_TRUE(urls.contains(name)) << urls.dump();
+  EXPECT_FALSE(urls.contains(stray));
+  EXPECT_FALSE(fs::exists(data / "jobs" / job_id / stray));
+  fs::remove_all(data);
+}
+
 TEST(EditHttpOff, WithoutTheSettingEditsAreRefused) {
   ServiceProcess service;
   auto c = service.client();

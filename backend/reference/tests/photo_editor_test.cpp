@@ -250,6 +250,7 @@ TEST(EditPrompt, NamesWhatItCannotDoAndIgnoresWhatIsForbidden) {
       {"换成黑白", true, ""},
       {"把光线改成日落黄金时刻，暖一点", true, ""},
       {"去掉噪点", true, ""},
+      {"增加一点通透感，暖一点", true, ""},
   };
   for (const Case& k : cases) {
     const EditPlan plan = read_edit_prompt(k.prompt);
