@@ -173,21 +173,41 @@ void saturate(const Adjustments& a, float* c) {
   for (int k = 0; k < 3; ++k) c[k] = y + (c[k] - y) * factor;
 }
 
-// Adds the grade's hue, weighted by how much of its tonal range a pixel is in.
-void add_grade(const Grade& g, float weight, float* c) {
-  if (g.amount <= 0 || weight <= 0) return;
+// The colour a grade adds at full weight: its hue without its brightness.
+struct Wash {
+  std::array<float, 3> offset{};
+  bool active = false;
+};
+
+Wash wash_of(const Grade& g) {
+  Wash w;
+  if (g.amount <= 0) return w;
   float tint[3];
   from_hsv({g.hue, 1, 1}, tint);
   const float y = luma(tint);
-  for (int k = 0; k < 3; ++k) c[k] += g.amount * weight * (tint[k] - y) * 0.6f;
+  for (int k = 0; k < 3; ++k) w.offset[k] = g.amount * (tint[k] - y) * 0.6f;
+  w.active = true;
+  return w;
 }
 
-void grade(const Adjustments& a, float* c) {
-  const float y = clamp01(luma(c));
-  add_grade(a.shadow_grade, (1 - y) * (1 - y), c);
-  add_grade(a.midtone_grade, 4 * y * (1 - y), c);
-  add_grade(a.highlight_grade, y * y, c);
-}
+// Split toning: each wash weighted by how much of its tonal range a pixel is in.
+struct Washes {
+  Wash shadows, midtones, highlights;
+  explicit Washes(const Adjustments& a)
+      : shadows(wash_of(a.shadow_grade)),
+        midtones(wash_of(a.midtone_grade)),
+        highlights(wash_of(a.highlight_grade)) {}
+
+  void apply(float* c) const {
+    if (!shadows.active && !midtones.active && !highlights.active) return;
+    const float y = clamp01(luma(c));
+    const float weights[3] = {(1 - y) * (1 - y), 4 * y * (1 - y), y * y};
+    const Wash* washes[3] = {&shadows, &midtones, &highlights};
+    for (int i = 0; i < 3; ++i) {
+      for (int k = 0; k < 3; ++k) c[k] += washes[i]->offset[k] * weights[i];
+    }
+  }
+};
 
 void to_monochrome(const Adjustments& a, float* c) {
   // Panchromatic film weights: reds render lighter than in display luma.
@@ -205,6 +225,7 @@ void apply_pointwise(Image& image, const Adjustments& a) {
   const float exposure = std::exp2(std::clamp(a.exposure_ev, -5.0f, 5.0f));
   const auto table = tone_table(a);
   const bool bands = any_band_shift(a);
+  const Washes washes(a);
   const size_t count = size_t(image.width) * image.height;
   for (size_t i = 0; i < count; ++i) {
     uint8_t* p = &image.rgb[i * 3];
@@ -212,7 +233,7 @@ void apply_pointwise(Image& image, const Adjustments& a) {
     for (int k = 0; k < 3; ++k) c[k] = look_up(table, linear[p[k]] * gain[k] * exposure);
     if (bands) shift_bands(a, c);
     saturate(a, c);
-    grade(a, c);
+    washes.apply(c);
     if (a.monochrome) to_monochrome(a, c);
     for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::lround(clamp01(c[k]) * 255));
   }
