@@ -21,7 +21,15 @@ function exportFailure(e: unknown): string {
   return TEXT.exportFailed + (e instanceof Error && e.message ? e.message : TEXT.exportFailedDefault);
 }
 
-function VersionCard({ entry, label, busy, props }: { entry: ChatEntry; label: string; busy: boolean; props: Props }) {
+interface VersionProps {
+  entry: ChatEntry;
+  label: string;
+  busy: boolean;
+  props: Props;
+  onShown(): void;
+}
+
+function VersionCard({ entry, label, busy, props, onShown }: VersionProps) {
   const image = entry.img!;
   const [size, setSize] = useState<ImageSize | null>(null);
   const [status, setStatus] = useState('');
@@ -40,7 +48,10 @@ function VersionCard({ entry, label, busy, props }: { entry: ChatEntry; label: s
         src={fileUrl(props.work.job_id, image, props.address)}
         alt={label}
         crossOrigin="anonymous"
-        onLoad={(e) => setSize({ width: e.currentTarget.naturalWidth, height: e.currentTarget.naturalHeight })}
+        onLoad={(e) => {
+          setSize({ width: e.currentTarget.naturalWidth, height: e.currentTarget.naturalHeight });
+          onShown();
+        }}
       />
       <figcaption>
         {entry.text && <p className="retouch-version-note">{entry.text}</p>}
@@ -69,7 +80,7 @@ function VersionCard({ entry, label, busy, props }: { entry: ChatEntry; label: s
   );
 }
 
-function Entry({ entry, versions, props }: { entry: ChatEntry; versions: string[]; props: Props }) {
+function Entry({ entry, versions, props, onShown }: { entry: ChatEntry; versions: string[]; props: Props; onShown(): void }) {
   if (entry.role === 'user') {
     return (
       <li className="retouch-entry retouch-user">
@@ -82,7 +93,7 @@ function Entry({ entry, versions, props }: { entry: ChatEntry; versions: string[
   if (entry.img) {
     return (
       <li className="retouch-entry retouch-ai">
-        <VersionCard entry={entry} label={versionLabel(versions, entry.img)} busy={props.busy} props={props} />
+        <VersionCard entry={entry} label={versionLabel(versions, entry.img)} busy={props.busy} props={props} onShown={onShown} />
       </li>
     );
   }
@@ -97,10 +108,12 @@ export function Conversation(props: Props) {
   const { state, retouchKey, busy } = props;
   const versions = versionsOf(state.chat);
   const list = useRef<HTMLOListElement>(null);
-  useEffect(() => {
+  const toEnd = () => {
     const element = list.current;
     if (element) element.scrollTop = element.scrollHeight;
-  }, [retouchKey, state.chat.length, state.editing]);
+  };
+  useEffect(toEnd, [retouchKey, state.chat.length, state.editing]);
+  const newest = versions.at(-1);
   return (
     <section className="retouch-card retouch-chat">
       <div className="retouch-chat-head">
@@ -116,7 +129,8 @@ export function Conversation(props: Props) {
       </div>
       <ol className="retouch-list" ref={list}>
         {state.chat.map((entry, i) => (
-          <Entry key={entry.id || i} entry={entry} versions={versions} props={props} />
+          // the newest version grows the list once its image arrives
+          <Entry key={entry.id || i} entry={entry} versions={versions} props={props} onShown={entry.img === newest ? toEnd : () => undefined} />
         ))}
         {state.editing && (
           <li className="retouch-entry retouch-ai retouch-working">
