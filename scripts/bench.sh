@@ -9,6 +9,7 @@ ensure_display
 
 bash bench/startup.sh
 bash bench/reference.sh
+bash bench/world-generation.sh
 bash bench/photo-edit.sh
 bash bench/reference-connections.sh
 bash bench/save-work-file.sh

@@ -20,6 +20,7 @@ add_library(lumora_world_service STATIC
   src/world_surround.cpp
   src/world_generator.cpp
   src/world_store.cpp
+  src/world_maker.cpp
   src/world_runner.cpp
   src/world_file_host.cpp
   src/world_relay.cpp
@@ -44,3 +45,8 @@ add_dependencies(lumora_world_http_tests lumora-reference)
 target_compile_definitions(lumora_world_http_tests PRIVATE
   LUMORA_REFERENCE_BINARY="$<TARGET_FILE:lumora-reference>")
 gtest_discover_tests(lumora_world_http_tests PROPERTIES TIMEOUT 300)
+
+# Benchmark (built on demand by bench/world-generation.sh).
+add_executable(lumora_bench_world EXCLUDE_FROM_ALL
+  ${CMAKE_CURRENT_SOURCE_DIR}/../../bench/world_generation.cpp)
+target_link_libraries(lumora_bench_world PRIVATE lumora_world_service)

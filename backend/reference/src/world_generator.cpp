@@ -1,6 +1,7 @@
 #include "world_generator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -14,6 +15,8 @@ constexpr double kGoldenAngle = kPi * (3.0 - 2.23606797749979);
 constexpr double kSpreadShare = 0.65;
 // Thickness of a ground splat (metres): a flat disc lying on the ground.
 constexpr float kGroundThickness = 0.01f;
+// Surround splats are discs this thin for their spread.
+constexpr float kSurroundThickness = 0.1f;
 // Inside this radius (metres) ground splats keep the spacing they have here.
 constexpr double kGroundInnerRadius = 0.5;
 // The wall that keeps walkers inside stands this far in from the surround,
@@ -96,8 +99,15 @@ void add_ground(std::vector<Splat>& out, const PhotoSurround& surround, double r
   }
 }
 
+// Rotation (w, x, y, z) turning the local z axis onto the unit vector `n`.
+std::array<float, 4> facing(double nx, double ny, double nz) {
+  const double w = std::sqrt(std::max(0.0, (1 + nz) / 2));
+  if (w < 1e-6) return {0, 1, 0, 0};  // n points along −z: a half turn about x
+  return {static_cast<float>(w), static_cast<float>(-ny / (2 * w)), static_cast<float>(nx / (2 * w)), 0};
+}
+
 // A sphere of splats around the start point (a Fibonacci lattice), the part
-// above the ground only.
+// above the ground only; each a flat disc facing the centre.
 void add_surround(std::vector<Splat>& out, const PhotoSurround& surround, double radius,
                   size_t n) {
   const float spread = static_cast<float>(kSpreadShare * radius * std::sqrt(4 * kPi / n));
@@ -105,10 +115,13 @@ void add_surround(std::vector<Splat>& out, const PhotoSurround& surround, double
     const double dy = 1 - 2 * (i + 0.5) / n;  // y down: from the zenith to the nadir
     const double ring = std::sqrt(1 - dy * dy);
     const double angle = i * kGoldenAngle;
-    const double x = radius * ring * std::sin(angle), y = -radius * dy,
-                 z = radius * ring * std::cos(angle);
-    if (y >= kWorldEyeHeight) break;
-    out.push_back(flat_splat(x, y, z, surround.colour(x, y, z), spread, spread, spread));
+    const double nx = ring * std::sin(angle), ny = -dy, nz = ring * std::cos(angle);
+    if (radius * ny >= kWorldEyeHeight) break;
+    Splat s = flat_splat(radius * nx, radius * ny, radius * nz, surround.colour(nx, ny, nz), spread,
+                         spread, kSurroundThickness * spread);
+    const auto q = facing(nx, ny, nz);
+    std::copy(q.begin(), q.end(), s.rotation);
+    out.push_back(s);
   }
 }
 
@@ -155,20 +168,28 @@ std::optional<WorldSize> world_size(std::string_view model, Density density) {
   return size;
 }
 
-WorldBuild build_world(const PhotoSurround& surround, std::vector<Splat> scene,
-                       const WorldSize& size) {
+WorldBuild build_world(std::vector<Splat> scene, const WorldSize& size) {
   WorldBuild world;
+  world.size = size;
   if (const auto depth = scene_ground_depth(scene)) {
     world.scene_scale = std::clamp(kWorldEyeHeight / *depth, 1 / kMaxSceneScale, kMaxSceneScale);
   }
   scale_scene(scene, world.scene_scale);
   world.radius = std::max(size.radius, 1.1 * scene_reach(scene));
-  world.splats = std::move(scene);
-  world.splats.reserve(world.splats.size() + size.ground_splats + size.surround_splats);
-  add_ground(world.splats, surround, world.radius, size.ground_splats);
-  add_surround(world.splats, surround, world.radius, size.surround_splats);
+  world.scene = std::move(scene);
   world.collider = {ground_mesh(world.radius), wall_mesh(kWallShare * world.radius)};
   return world;
+}
+
+std::vector<Splat> world_splats(const WorldBuild& world, const PhotoSurround& surround,
+                                size_t count) {
+  const double share = std::min(1.0, static_cast<double>(count) / world.total());
+  const auto part = [share](size_t n) { return std::max<size_t>(1, std::llround(share * n)); };
+  std::vector<Splat> splats = thin_splats(world.scene, part(world.scene.size()));
+  splats.reserve(count + 2);
+  add_ground(splats, surround, world.radius, part(world.size.ground_splats));
+  add_surround(splats, surround, world.radius, part(world.size.surround_splats));
+  return splats;
 }
 
 std::vector<Splat> splats_from_viewer_bytes(std::string_view bytes) {

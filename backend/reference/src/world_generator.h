@@ -31,16 +31,24 @@ struct WorldSize {
 // The size for one of the world model values; nothing for another value.
 std::optional<WorldSize> world_size(std::string_view model, Density density);
 
+// The world's layout: the work's scene placed in it, its reach and collider.
 struct WorldBuild {
-  std::vector<Splat> splats;           // scene, then ground, then surround
+  std::vector<Splat> scene;            // the work's splats, scaled to the world
   std::vector<TriangleMesh> collider;  // ground and the bounding wall
-  double radius = 0;                   // of the surround
-  double scene_scale = 1;              // applied to the work's scene
+  WorldSize size;
+  double radius = 0;       // of the surround
+  double scene_scale = 1;  // applied to the work's scene
+  size_t total() const { return scene.size() + size.ground_splats + size.surround_splats; }
 };
 
-// The world around `scene` (the work's splats), coloured by the photo's `surround`.
-WorldBuild build_world(const PhotoSurround& surround, std::vector<Splat> scene,
-                       const WorldSize& size);
+// The world around `scene` (the work's splats).
+WorldBuild build_world(std::vector<Splat> scene, const WorldSize& size);
+
+// The world's splats at a detail level of about `count` splats: the scene
+// thinned, then the ground and the surround (coloured by the photo's
+// `surround`) laid out afresh at the same share, so they stay evenly spread.
+std::vector<Splat> world_splats(const WorldBuild& world, const PhotoSurround& surround,
+                                size_t count);
 
 // Splats read back from a viewer scene (`.splat`, 32 bytes a splat).
 std::vector<Splat> splats_from_viewer_bytes(std::string_view bytes);

@@ -3,11 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "atomic_file.h"
-#include "glb_writer.h"
-#include "spz_writer.h"
-#include "world_generator.h"
-#include "world_surround.h"
+#include "image_io.h"
+#include "world_maker.h"
 
 namespace lumora {
 namespace {
@@ -24,18 +21,6 @@ class WorldFailure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-struct Sizes {
-  int photo_long_side;  // the photo as the surround samples it
-  int panorama_width;
-  int thumbnail_width;
-};
-
-Sizes sizes_for(Density density) {
-  return density == Density::Test ? Sizes{384, 512, 320} : Sizes{1024, 2048, 640};
-}
-
-std::string as_string(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 // The viewer scene of the work's latest finished development.
 std::optional<std::string> latest_scene(const Job& job) {
@@ -132,50 +117,21 @@ bool WorldRunner::reach(const std::string& world_id, double progress, const std:
 void WorldRunner::generate(const Generation& generation) {
   const std::string& id = generation.world_id;
   const auto started = Clock::now();
-  const Sizes sizes = sizes_for(density_);
-  const auto write = [&](const std::string& name, const std::string& bytes) {
-    write_file_atomically(worlds_.world_dir(id) / name, bytes);
-  };
-
-  if (!reach(id, 0.05, "读懂这张照片", started)) return;
   const auto job = jobs_.job(generation.job_id);
   const auto scene_file = job ? latest_scene(*job) : std::nullopt;
   if (!scene_file) throw WorldFailure(kNoScene);
   const std::filesystem::path job_dir = jobs_.job_dir(generation.job_id);
-  const Image photo =
-      decode_photo(read_file(job_dir / generation.image), sizes.photo_long_side).image;
-  const PhotoSurround surround(photo, studio_camera(photo.width, photo.height).focal_px);
-
-  if (!reach(id, 0.3, "补全镜头外的四周", started)) return;
-  write(kWorldPanorama,
-        encode_jpeg(render_panorama(surround, sizes.panorama_width, sizes.panorama_width / 2), 88));
-  write(kWorldThumbnail, encode_jpeg(render_view(surround, sizes.thumbnail_width,
-                                                 sizes.thumbnail_width * 5 / 8, 60.0),
-                                     85));
-
-  if (!reach(id, 0.55, "生长成三维世界", started)) return;
-  const WorldBuild world =
-      build_world(surround, splats_from_viewer_bytes(read_file(job_dir / *scene_file)),
-                  world_size(generation.model, density_).value());
-  std::map<std::string, std::string> files;
-  for (const WorldLevel& level : world_levels(world.splats.size(), density_)) {
-    const std::string name = "world_" + level.name + ".spz";
-    write(name, as_string(write_spz(thin_splats(world.splats, level.count))));
-    files[level.name] = name;
-  }
-
-  if (!reach(id, 0.85, "铺好地面与墙", started)) return;
-  write(kWorldCollider, as_string(write_glb(world.collider)));
-  files["collider"] = kWorldCollider;
-  files["thumbnail"] = kWorldThumbnail;
-  files["pano"] = kWorldPanorama;
-
-  if (!reach(id, 1.0, "世界已生成", started)) return;
+  const WorldRequest request{job_dir / generation.image, job_dir / *scene_file, generation.model,
+                             density_};
+  const auto files = make_world(request, worlds_.world_dir(id), [&](double progress, const std::string& stage) {
+    return reach(id, progress, stage, started);
+  });
+  if (!files || !reach(id, 1.0, "世界已生成", started)) return;
   if (options_.fail) throw WorldFailure(kFailedByTest);
   worlds_.update(id, [&](Generation& g) {
     g.status = GenerationStatus::Done;
     g.progress = 1;
-    g.files = files;
+    g.files = *files;
   });
 }
 

@@ -1,6 +1,5 @@
-// Generates worlds one at a time on a worker thread: reads the work's photo
-// and scene, builds the world and writes its files, reporting progress in
-// the world store as it goes.
+// Generates worlds one at a time on a worker thread, reporting progress in
+// the world store as it goes; with a set generation time it paces the stages.
 #pragma once
 
 #include <condition_variable>
@@ -14,11 +13,6 @@
 #include "world_store.h"
 
 namespace lumora {
-
-// File names of a finished world, by role.
-constexpr const char* kWorldThumbnail = "thumbnail.jpg";
-constexpr const char* kWorldPanorama = "pano.jpg";
-constexpr const char* kWorldCollider = "collider.glb";
 
 class WorldRunner {
  public:

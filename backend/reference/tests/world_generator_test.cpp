@@ -67,6 +67,12 @@ double distance_to_meshes(V3 p, const std::vector<TriangleMesh>& meshes, double 
 
 V3 position(const Splat& s) { return {s.position[0], s.position[1], s.position[2]}; }
 
+// The splat's local z axis (its thinnest for discs) in world coordinates.
+V3 local_z(const Splat& s) {
+  const double w = s.rotation[0], x = s.rotation[1], y = s.rotation[2], z = s.rotation[3];
+  return {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)};
+}
+
 Rgb pixel(const Image& image, int x, int y) {
   const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
   return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
@@ -88,10 +94,12 @@ class WorldOfAPhoto : public ::testing::Test {
     focal_ = studio_camera(96, 64).focal_px;
     surround_ = new PhotoSurround(*photo_, focal_);
     WorldSize size = world_size("marble-1.1", Density::Test).value();
-    world_ = new WorldBuild(build_world(*surround_, reconstruct(*photo_, 0), size));
+    world_ = new WorldBuild(build_world(reconstruct(*photo_, 0), size));
+    splats_ = new std::vector<Splat>(world_splats(*world_, *surround_, world_->total()));
     size_ = size;
   }
   static void TearDownTestSuite() {
+    delete splats_;
     delete world_;
     delete surround_;
     delete photo_;
@@ -101,12 +109,14 @@ class WorldOfAPhoto : public ::testing::Test {
   static double focal_;
   static PhotoSurround* surround_;
   static WorldBuild* world_;
+  static std::vector<Splat>* splats_;  // all of them
   static WorldSize size_;
 };
 Image* WorldOfAPhoto::photo_ = nullptr;
 double WorldOfAPhoto::focal_ = 0;
 PhotoSurround* WorldOfAPhoto::surround_ = nullptr;
 WorldBuild* WorldOfAPhoto::world_ = nullptr;
+std::vector<Splat>* WorldOfAPhoto::splats_ = nullptr;
 WorldSize WorldOfAPhoto::size_;
 
 TEST_F(WorldOfAPhoto, SurroundIsThePhotoInsideItsFrame) {
@@ -135,7 +145,7 @@ TEST_F(WorldOfAPhoto, SurroundHasNoSeamAtTheFrameNorBehindTheViewer) {
 }
 
 TEST_F(WorldOfAPhoto, SceneStandsOnTheGroundInsideTheSurround) {
-  const auto& splats = world_->splats;
+  const auto& splats = *splats_;
   const size_t extra = size_.ground_splats;
   ASSERT_GT(splats.size(), extra + 1000);
   size_t ground = 0, surround = 0;
@@ -147,6 +157,9 @@ TEST_F(WorldOfAPhoto, SceneStandsOnTheGroundInsideTheSurround) {
     } else if (std::abs(length(p) - world_->radius) < 1e-3) {
       ++surround;
       EXPECT_LT(p.y, kWorldEyeHeight);
+      // A disc facing the start point, thin along its line of sight.
+      EXPECT_NEAR(dot(local_z(s), p * (1 / length(p))), 1.0, 1e-3);
+      EXPECT_LT(s.scale[2], s.scale[0]);
     }
   }
   EXPECT_EQ(ground, size_.ground_splats);
@@ -154,25 +167,27 @@ TEST_F(WorldOfAPhoto, SceneStandsOnTheGroundInsideTheSurround) {
   EXPECT_NE(world_->scene_scale, 1.0);
 }
 
-// From the start point, every direction meets a splat's footprint: turning
-// around or looking up or down never shows the empty background.
+// From the start point, every direction meets a splat's footprint at every
+// level: turning around or looking up or down never shows the empty background.
 TEST_F(WorldOfAPhoto, EveryDirectionFromTheStartMeetsTheWorld) {
   struct Seen {
     V3 direction;
     double cos_reach;  // of the angle its footprint (1.5 σ) covers
   };
-  std::vector<Seen> seen;
-  for (const Splat& s : world_->splats) {
-    const V3 p = position(s);
-    const double reach = 1.5 * *std::max_element(s.scale, s.scale + 3) / length(p);
-    seen.push_back({p * (1 / length(p)), std::cos(std::min(reach, kPi / 2))});
-  }
-  for (int yaw = -180; yaw < 180; yaw += 15) {
-    for (int elevation = -85; elevation <= 85; elevation += 17) {
-      const V3 d = direction(yaw * kPi / 180, elevation * kPi / 180);
-      const bool met = std::any_of(seen.begin(), seen.end(),
-                                   [&](const Seen& s) { return dot(d, s.direction) > s.cos_reach; });
-      EXPECT_TRUE(met) << "yaw " << yaw << " elevation " << elevation;
+  for (const auto& level : world_levels(world_->total(), Density::Test)) {
+    std::vector<Seen> seen;
+    for (const Splat& s : world_splats(*world_, *surround_, level.count)) {
+      const V3 p = position(s);
+      const double reach = 1.5 * *std::max_element(s.scale, s.scale + 3) / length(p);
+      seen.push_back({p * (1 / length(p)), std::cos(std::min(reach, kPi / 2))});
+    }
+    for (int yaw = -180; yaw < 180; yaw += 15) {
+      for (int elevation = -85; elevation <= 85; elevation += 17) {
+        const V3 d = direction(yaw * kPi / 180, elevation * kPi / 180);
+        const bool met = std::any_of(seen.begin(), seen.end(),
+                                     [&](const Seen& s) { return dot(d, s.direction) > s.cos_reach; });
+        EXPECT_TRUE(met) << level.name << ": yaw " << yaw << " elevation " << elevation;
+      }
     }
   }
 }
@@ -180,7 +195,8 @@ TEST_F(WorldOfAPhoto, EveryDirectionFromTheStartMeetsTheWorld) {
 // The explorer accepts a collider when the median distance from evenly spread
 // splats of the first level to it is small, and takes the best of its mirrors.
 TEST_F(WorldOfAPhoto, ColliderFitsTheSplatsOfTheFirstLevel) {
-  const auto first = thin_splats(world_->splats, world_levels(world_->splats.size(), Density::Test)[0].count);
+  const auto first =
+      world_splats(*world_, *surround_, world_levels(world_->total(), Density::Test)[0].count);
   const size_t step = std::max<size_t>(1, first.size() / 400);
   std::vector<double> as_built, flipped;
   V3 low{INFINITY, INFINITY, INFINITY}, high{-INFINITY, -INFINITY, -INFINITY};
