@@ -31,7 +31,7 @@ void AssistRoutes::install(httplib::Server& server) {
 
 void AssistRoutes::assist(const httplib::Request& req, httplib::Response& res) const {
   const auto body = json_object_body(req.body);
-  if (!body) return answer(res, 400, {{"detail", "请求内容不是有效的 JSON 对象。"}});
+  if (!body) return answer(res, 400, {{"detail", kNotJsonObject}});
   auto parsed = parse_assist_request(*body);
   if (const auto* refusal = std::get_if<std::string>(&parsed)) {
     return answer(res, 400, {{"detail", *refusal}});

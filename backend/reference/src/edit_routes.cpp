@@ -7,6 +7,7 @@
 #include "atomic_file.h"
 #include "edit_prompt.h"
 #include "edit_request.h"
+#include "job_access.h"
 #include "json_body.h"
 #include "photo_version.h"
 
@@ -16,9 +17,6 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kDenied = "访问凭证无效，请从作品库重新打开这件作品。";
-const char* const kNotJsonObject = "请求内容不是有效的 JSON 对象。";
-const char* const kNoJob = "找不到这件作品，请重新提交照片。";
 const char* const kNoBase = "找不到要修改的图片版本，请重新选择原图或某一版。";
 const char* const kDamaged = "要修改的图片已损坏，无法读取，请换一版图片再试。";
 const char* const kOwnKey =
@@ -86,7 +84,7 @@ class EditHandler {
 
   void operator()(const httplib::Request& req, httplib::Response& res) const {
     // Without a token no job can be opened, whatever the body says.
-    const std::string token = req.get_header_value("X-Nelva-Token");
+    const std::string token = req.get_header_value(kTokenHeader);
     if (token.empty()) return refuse(res, 403, kDenied);
     const auto body = json_object_body(req.body);
     if (!body) return refuse(res, 400, kNotJsonObject);

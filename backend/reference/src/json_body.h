@@ -14,6 +14,9 @@ namespace lumora {
 // memory, about 70 bytes per opening bracket.
 constexpr int kMaxJsonDepth = 64;
 
+// The refusal for a body that is not a JSON object.
+inline constexpr const char* kNotJsonObject = "请求内容不是有效的 JSON 对象。";
+
 // The body as a JSON object; nothing when it is anything else.
 std::optional<nlohmann::json> json_object_body(std::string_view body);
 

@@ -9,6 +9,7 @@
 #include "edit_routes.h"
 #include "file_response.h"
 #include "image_io.h"
+#include "job_access.h"
 #include "json_body.h"
 #include "multipart.h"
 #include "scene_files.h"
@@ -19,15 +20,11 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kTokenHeader = "X-Nelva-Token";
 const char* const kUploadFormType = "X-Lumora-Upload-Form-Type";
-const char* const kDenied = "访问凭证无效，请从作品库重新打开这件作品。";
 const char* const kFileDenied = "文件链接已失效或访问凭证无效，请从作品库重新打开。";
 const char* const kNoTask = "找不到这个任务，请重新提交照片。";
-const char* const kNoJob = "找不到这件作品，请重新提交照片。";
 const char* const kNoFile = "找不到这个文件。";
 const char* const kTooLarge = "图片太大，请选择 20MB 以内的照片。";
-const char* const kNotJsonObject = "请求内容不是有效的 JSON 对象。";
 const char* const kRerenderFields = "请求字段无效：job_id 必须是作品编号文本，source 必须是文件名文本。";
 
 int64_t now_seconds() {

@@ -20,7 +20,6 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kNotObject = "请求内容不是有效的 JSON 对象。";
 const char* const kTooLong = "工单内容过长，请精简后再提交。";
 const char* const kNoImages = "工单不能附带图片，请只用文字描述问题。";
 const char* const kEmpty = "工单内容为空，请描述遇到的问题。";
@@ -143,7 +142,7 @@ bool write_private_file(const fs::path& path, const std::string& bytes) {
 std::variant<json, Refusal> ticket_from_body(std::string_view body) {
   if (body.size() > kMaxTicketBytes) return Refusal{413, kTooLong};
   const auto parsed = json_object_body(body);
-  if (!parsed) return Refusal{400, kNotObject};
+  if (!parsed) return Refusal{400, kNotJsonObject};
   if (body.find("data:image/") != std::string_view::npos) return Refusal{400, kNoImages};
   json ticket = json::object();
   if (auto error = copy_texts(*parsed, ticket)) return Refusal{400, *error};

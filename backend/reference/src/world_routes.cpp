@@ -1,5 +1,6 @@
 #include "world_routes.h"
 
+#include "job_access.h"
 #include "json_body.h"
 #include "world_generator.h"
 
@@ -9,13 +10,9 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kTokenHeader = "X-Nelva-Token";
-const char* const kDenied = "访问凭证无效，请从作品库重新打开这件作品。";
-const char* const kNotJsonObject = "请求内容不是有效的 JSON 对象。";
 const char* const kStartFields =
     "请求字段无效：job_id、model 和 request_id 必须是文本，text_prompt 和 image 可以省略，给出时必须是文本。";
 const char* const kNoJobId = "缺少有效的作品编号（job_id）。";
-const char* const kNoJob = "找不到这件作品，请重新提交照片。";
 const char* const kBadRequestId = "生成请求编号无效：只能由字母、数字、下划线或短横线组成，最长 64 个字符。";
 const char* const kBadModel = "不支持这种世界大小，请重新选择。";
 const char* const kPromptTooLong = "补充描述太长了，请控制在 300 字以内。";
