@@ -67,12 +67,20 @@ export function openedUrls(dirs: HostDirs): string[] {
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-/** Polls `check` until it returns a truthy value or the attempts run out. */
+/**
+ * Polls `check` until it returns a truthy value or the attempts run out. A
+ * check that throws counts as "not yet" (a script run while the web view is
+ * between two documents fails); if the last attempt threw, that error is thrown.
+ */
 export async function waitFor<T>(check: () => T | Promise<T>, attempts = 100, everyMs = 100): Promise<T> {
   let last: T | undefined;
   for (let i = 0; i < attempts; i++) {
-    last = await check();
-    if (last) return last;
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      if (i === attempts - 1) throw error;
+    }
     await sleep(everyMs);
   }
   return last as T;

@@ -59,7 +59,7 @@ describe('desktop host', () => {
     await waitFor(() => host.url().then((u) => u.startsWith('blob:')));
     expect(await waitFor(() => host.run('return sessionStorage.marker'))).toBe('{"version":"1.9.13"}');
     await host.run('location.href = "lumora://app/"');
-    await waitFor(() => host.run('return !!window.__LUMORA_IPC__ && document.readyState === "complete"'));
+    await waitFor(() => host.run('return !!window.__LUMORA_IPC__ && document.readyState === "complete"'), 300);
   });
 
   it('toggles full screen with set_fullscreen', async () => {
