@@ -8,6 +8,7 @@ import { NavBar, PageTabs, useDockLayout } from './nav/NavBar';
 import { setShowcase, usePageState } from '../shared/page-store';
 import { Pages } from './pages';
 import { Shutter } from './Shutter';
+import { CompanionMount } from './companion-mount';
 import { applyTheme, useTheme } from '../shared/theme';
 import './frame.css';
 
@@ -66,6 +67,7 @@ export function App() {
         <Pages />
         {dock && <PageTabs page={page} variant="dock" />}
       </div>
+      <CompanionMount />
     </div>
   );
 }
