@@ -79,6 +79,11 @@ describe('retouch presets', () => {
     }
   });
 
+  it('keeps every preset prompt word for word', () => {
+    const prompts = Object.fromEntries([...BASIC_PRESETS, ...FILM_PRESETS].map((p) => [p.id, composePresetPrompt(p)]));
+    expect(prompts).toMatchSnapshot();
+  });
+
   it('heads each film with its film name', () => {
     const velvia = FILM_PRESETS.find((p) => p.name === 'Velvia')!;
     expect(composePresetPrompt(velvia).split('\n')[0]).toBe('把照片调成富士 Velvia 50 反转片的色彩风格：');
