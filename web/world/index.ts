@@ -2,6 +2,7 @@
 // world store's operations that other views call.
 export { WorldMaker, type WorldMakerProps } from './WorldMaker';
 export type { WorldScene } from './world-engine-loader';
+export { WORLD_CACHE } from './engine/world-cache';
 export { forceWorldRelay, chooseWorldRoute, relayWorldUrl, ROUTE_KEY as WORLD_ROUTE_KEY } from './world-route';
 export { prefetchWorld, loadWorldEngine, worldStartQuality, worldEngineAssets } from './world-engine-loader';
 export { startWorld, discardWorldTask, refreshWorld, useWorldTask } from './world-store';
