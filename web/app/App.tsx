@@ -3,6 +3,7 @@
 import { useEffect, useLayoutEffect, useRef } from 'react';
 import { prefersReducedMotion } from '../ui/motion';
 import { useAssistantEvents, usePressFeedback, useUiZoom, useWarmup } from './frame-effects';
+import { BrandIntro } from './intro/BrandIntro';
 import { Landing } from './landing/Landing';
 import { NavBar, PageTabs, useDockLayout } from './nav/NavBar';
 import { setShowcase, usePageState } from '../shared/page-store';
@@ -54,6 +55,7 @@ export function App() {
 
   return (
     <div ref={rootRef} className="nelva-root" data-theme={theme} data-showcase-motion={showcaseMotion ?? undefined}>
+      <BrandIntro />
       {!entered && <Landing onExitStart={onExitStart} onEnter={onEnter} />}
       {showcaseMotion && !reduced && <Shutter key={showcaseMotion} motion={showcaseMotion} />}
       <div

@@ -1,0 +1,150 @@
+// The glass tiles' render loop. The same code runs in a worker on an
+// offscreen canvas or, where that is not possible, on the page thread.
+import { INTRO, squarePose, type MarkGeometry, type SquareFlight } from '../timeline';
+
+export interface GlassInit {
+  type: 'init';
+  canvas: HTMLCanvasElement | OffscreenCanvas;
+  vertex: string;
+  fragment: string;
+  /** Start of the intro as an epoch time in ms (the worker has its own clock origin). */
+  start: number;
+  width: number;
+  height: number;
+  dpr: number;
+  squares: readonly SquareFlight[];
+  mark: MarkGeometry;
+}
+
+export type GlassCommand =
+  | { type: 'resize'; width: number; height: number; dpr: number; mark: MarkGeometry }
+  | { type: 'pointer'; x: number; y: number }
+  | { type: 'leave' }
+  | { type: 'stop' };
+
+export type GlassReply = { type: 'ready' } | { type: 'failed'; message: string };
+
+type Gl = WebGLRenderingContext;
+
+const now = () => performance.timeOrigin + performance.now();
+
+function schedule(frame: () => void): () => void {
+  const scope = globalThis as typeof globalThis & { requestAnimationFrame?: (cb: () => void) => number };
+  if (typeof scope.requestAnimationFrame === 'function') {
+    const id = scope.requestAnimationFrame(frame);
+    return () => scope.cancelAnimationFrame(id);
+  }
+  const id = setTimeout(frame, 16);
+  return () => clearTimeout(id);
+}
+
+function compile(gl: Gl, type: number, source: string): WebGLShader {
+  const shader = gl.createShader(type);
+  if (!shader) throw new Error('no shader object');
+  gl.shaderSource(shader, source);
+  gl.compileShader(shader);
+  if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS) && !gl.isContextLost()) {
+    throw new Error(gl.getShaderInfoLog(shader) || 'shader did not compile');
+  }
+  return shader;
+}
+
+function link(gl: Gl, vertex: string, fragment: string): WebGLProgram {
+  const program = gl.createProgram();
+  if (!program) throw new Error('no program object');
+  gl.attachShader(program, compile(gl, gl.VERTEX_SHADER, vertex));
+  gl.attachShader(program, compile(gl, gl.FRAGMENT_SHADER, fragment));
+  gl.bindAttribLocation(program, 0, 'aPos');
+  gl.linkProgram(program);
+  if (!gl.getProgramParameter(program, gl.LINK_STATUS) && !gl.isContextLost()) {
+    throw new Error(gl.getProgramInfoLog(program) || 'program did not link');
+  }
+  return program;
+}
+
+/** Starts drawing; returns the command handler, or reports `failed` and returns null. */
+export function runGlass(init: GlassInit, reply: (message: GlassReply) => void): ((command: GlassCommand) => void) | null {
+  const { canvas } = init;
+  const gl = canvas.getContext('webgl', { alpha: true, premultipliedAlpha: true, antialias: false, depth: false }) as Gl | null;
+  if (!gl) {
+    reply({ type: 'failed', message: 'WebGL unavailable' });
+    return null;
+  }
+  let program: WebGLProgram;
+  try {
+    program = link(gl, init.vertex, init.fragment);
+  } catch (error) {
+    reply({ type: 'failed', message: String((error as Error).message ?? error) });
+    return null;
+  }
+  gl.useProgram(program);
+  gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+  gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 3, -1, -1, 3]), gl.STATIC_DRAW);
+  gl.enableVertexAttribArray(0);
+  gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+  const at = (name: string) => gl.getUniformLocation(program, name);
+  const u = { res: at('uRes'), dpr: at('uDpr'), t: at('uT'), ptr: at('uPtr'), sq: at('uSq'), op: at('uOp') };
+
+  let size = { width: init.width, height: init.height, dpr: Math.min(init.dpr, 2.5) };
+  let mark = init.mark;
+  const pointer = { x: 0, y: 0 };
+  let leftAt: number | undefined;
+  let drawn = false;
+  let cancel: (() => void) | null = null;
+  const squares = new Float32Array(16);
+  const opacities = new Float32Array(4);
+
+  const fit = () => {
+    const w = Math.max(1, Math.round(size.width * size.dpr));
+    const h = Math.max(1, Math.round(size.height * size.dpr));
+    if (canvas.width !== w || canvas.height !== h) Object.assign(canvas, { width: w, height: h });
+  };
+
+  const frame = () => {
+    cancel = null;
+    const t = now() - init.start;
+    if (leftAt !== undefined && t - leftAt > INTRO.glassLinger) return;
+    fit();
+    init.squares.forEach((square, i) => {
+      const pose = squarePose(square, t, mark, leftAt);
+      squares.set([pose.x, pose.y, pose.half, (pose.rotation * Math.PI) / 180], i * 4);
+      opacities[i] = pose.opacity;
+    });
+    gl.viewport(0, 0, canvas.width, canvas.height);
+    gl.clearColor(0, 0, 0, 0);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+    gl.uniform2f(u.res, canvas.width, canvas.height);
+    gl.uniform1f(u.dpr, size.dpr);
+    gl.uniform1f(u.t, t / 1000);
+    gl.uniform2f(u.ptr, pointer.x, pointer.y);
+    gl.uniform4fv(u.sq, squares);
+    gl.uniform1fv(u.op, opacities);
+    gl.drawArrays(gl.TRIANGLES, 0, 3);
+    if (!drawn) {
+      drawn = true;
+      reply({ type: 'ready' });
+    }
+    cancel = schedule(frame);
+  };
+  cancel = schedule(frame);
+
+  return (command) => {
+    switch (command.type) {
+      case 'resize':
+        size = { width: command.width, height: command.height, dpr: Math.min(command.dpr, 2.5) };
+        mark = command.mark;
+        break;
+      case 'pointer':
+        Object.assign(pointer, { x: command.x, y: command.y });
+        break;
+      case 'leave':
+        leftAt ??= now() - init.start;
+        break;
+      case 'stop':
+        cancel?.();
+        cancel = null;
+        gl.getExtension('WEBGL_lose_context')?.loseContext();
+        break;
+    }
+  };
+}
