@@ -42,7 +42,7 @@ describe('desktop entry and icon', () => {
     const fields = Object.fromEntries(
       readFileSync(entry, 'utf8').split('\n').filter((line) => line.includes('=')).map((line) => line.split(/=(.*)/s).slice(0, 2)),
     );
-    expect(fields).toMatchObject({ Type: 'Application', Name: 'Lumora', Comment: 'Lumora Windows 客户端', Icon: ID });
+    expect(fields).toMatchObject({ Type: 'Application', Name: 'Lumora', Comment: 'Lumora 桌面客户端：一张照片生成可漫游的 3D 场景', Icon: ID });
     for (const size of SIZES) {
       expect(pngSize(join(dirs.env.XDG_DATA_HOME, 'icons/hicolor', `${size}x${size}`, 'apps', `${ID}.png`))).toEqual([size, size]);
     }
