@@ -14,6 +14,7 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   chromium chromium-driver ffmpeg imagemagick curl wrk
   fonts-noto-cjk
+  mate-backgrounds plasma-workspace-wallpapers
 )
 
 missing=()
