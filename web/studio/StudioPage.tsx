@@ -17,7 +17,9 @@ import { PillToggle } from '../ui';
 import { sceneSourceOf } from './scene-source';
 import { StudioViewer } from './StudioViewer';
 import { ExportCard } from './export';
+import { SculptureCard } from './sculpture';
 import { prefersReducedMotion } from './stage/motion';
+import '../ui/pill-button.css';
 import './studio-page.css';
 
 type View = 'splat' | 'video';
@@ -76,7 +78,7 @@ export function StudioPage() {
       <section className="studio-page studio-page-empty">
         <h1>查看与编排场景。</h1>
         <p>还没有显影好的场景。先去创作页上传一张照片。</p>
-        <button type="button" className="studio-page-primary" onClick={() => setPage('create')}>
+        <button type="button" className="pill-button pill-button-primary" onClick={() => setPage('create')}>
           去创作
         </button>
       </section>
@@ -95,7 +97,7 @@ export function StudioPage() {
       <div className="studio-page-notes">
         <p>{source.lightweight ? '离线 · 历史轻量缓存（细节有减少）' : '完整场景 · 保留全部模型点'}</p>
         {source.lightweight && (
-          <button type="button" className="studio-page-quiet" onClick={() => void restoreFullScene(work)}>
+          <button type="button" className="pill-button pill-button-quiet" onClick={() => void restoreFullScene(work)}>
             联网后恢复完整场景
           </button>
         )}
@@ -110,18 +112,18 @@ export function StudioPage() {
       </div>
 
       <div className="studio-page-actions">
-        <a className="studio-page-quiet" href={source.plyLink} download={work.ply_file}>
+        <a className="pill-button pill-button-quiet" href={source.plyLink} download={work.ply_file}>
           下载 .ply
         </a>
         {work.mp4_file && source.videoUrl && (
-          <a className="studio-page-quiet" href={source.videoUrl} download={work.mp4_file}>
+          <a className="pill-button pill-button-quiet" href={source.videoUrl} download={work.mp4_file}>
             下载视频
           </a>
         )}
-        <button type="button" className="studio-page-quiet" onClick={() => setPage('enhance')}>
+        <button type="button" className="pill-button pill-button-quiet" onClick={() => setPage('enhance')}>
           ✦ 编辑原图
         </button>
-        <button type="button" className="studio-page-quiet" onClick={() => setPage('create')}>
+        <button type="button" className="pill-button pill-button-quiet" onClick={() => setPage('create')}>
           上传新照片
         </button>
       </div>
@@ -138,7 +140,7 @@ export function StudioPage() {
         <div className="studio-page-switches">
           <button
             type="button"
-            className="studio-page-world"
+            className="pill-button studio-page-world"
             onClick={() => {
               setView('splat');
               scrollToWorldCard();
@@ -170,6 +172,7 @@ export function StudioPage() {
               world={worldOffered}
             />
           }
+          sculptureCard={(studio) => <SculptureCard studio={studio} />}
           exportCard={(studio) => <ExportCard studio={studio} jobId={work.job_id} />}
         />
       ) : (

@@ -15,6 +15,8 @@ const repoRoot = resolve(__dirname, '../../..');
 export const STUDIO_PAGES = ['web/studio/testing/harness.html', 'web/studio/testing/bare.html'];
 /** The studio page with the export card. */
 export const EXPORT_PAGES = ['web/studio/export/testing/harness.html'];
+/** The studio page with the line-sculpture card, or the sculpture viewer alone. */
+export const SCULPTURE_PAGES = ['web/studio/sculpture/testing/harness.html'];
 
 export async function buildTestPages(outDir: string, pages: readonly string[] = STUDIO_PAGES): Promise<void> {
   const { build } = await import('vite');

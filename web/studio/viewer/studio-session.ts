@@ -17,6 +17,8 @@ import { acceptsFlyKey, flyStep, heldDirection } from './fly-keys';
 import { ParseLimit } from './parse-limit';
 import { RenderBudget } from './render-budget';
 import { SplatViewer, type SceneFormat } from './splat-viewer';
+import { captureViews, MESSAGE_SCENE_NOT_READY } from '../sculpture/capture';
+import type { CapturedImage } from '../sculpture/params';
 
 export const MESSAGE_PARSE_TIMEOUT = '文件已下载，但场景解析超时。请关闭其他占用内存的页面后重试。';
 export const MESSAGE_CONTEXT_LOST = '浏览器的三维画面被系统暂停了。请关闭其他占用内存的页面后重试，已保存的完整场景仍可使用。';
@@ -398,6 +400,31 @@ export class StudioSession {
     controls.enabled = true;
     controls.update();
     this.events.onFreeFlight();
+  }
+
+  /**
+   * The line sculpture's three pictures of the scene. The studio's loops stay
+   * off the camera meanwhile (free mode, no drawing of their own); mode,
+   * camera and controls are back as they were afterwards, also on failure.
+   */
+  async captureThreeViews(): Promise<CapturedImage[]> {
+    const viewer = this.viewer;
+    if (!this.ready || !this.live || !viewer || this.exportingFlag) throw new Error(MESSAGE_SCENE_NOT_READY);
+    const mode = this.mode;
+    this.mode = { kind: 'free' };
+    this.exportingFlag = true;
+    viewer.stop();
+    viewer.drawAll();
+    try {
+      return await captureViews(viewer, this.baseFov);
+    } finally {
+      this.mode = mode;
+      this.exportingFlag = false;
+      // Free navigation counts the restored camera as settled, not as a move.
+      this.cameraCopy.set(viewer.camera.matrixWorld.elements);
+      viewer.requestRedraw();
+      this.reevaluateVisibility();
+    }
   }
 
   // ---- frame loop ---------------------------------------------------------

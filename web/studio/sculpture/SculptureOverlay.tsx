@@ -1,0 +1,38 @@
+import { useEffect, useRef } from 'react';
+import { createPortal } from 'react-dom';
+import { LineSculpture } from './LineSculpture';
+import type { Sculpture } from './params';
+
+interface Props {
+  sculpture: Sculpture;
+  onClose(): void;
+}
+
+/** The full-window dialog holding a freshly made sculpture. */
+export function SculptureOverlay({ sculpture, onClose }: Props) {
+  const close = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    const returnTo = document.activeElement as HTMLElement | null;
+    close.current?.focus();
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      onClose();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      returnTo?.focus?.();
+    };
+  }, [onClose]);
+
+  return createPortal(
+    <div className="sculpture-overlay" role="dialog" aria-modal="true" aria-label="线的雕塑">
+      <LineSculpture variant="overlay" custom={sculpture} />
+      <button ref={close} type="button" className="sculpture-overlay-close" aria-label="关闭" onClick={onClose}>
+        ×
+      </button>
+    </div>,
+    document.body,
+  );
+}

@@ -1,0 +1,2 @@
+export { SculptureCard } from './SculptureCard';
+export { LineSculpture, type LineSculptureProps } from './LineSculpture';

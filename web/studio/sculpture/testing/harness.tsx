@@ -1,0 +1,29 @@
+// Test page: the studio with the line-sculpture card (scene URL from the
+// query), or with `home` the viewer alone showing the prepared scenes.
+import { createRoot } from 'react-dom/client';
+import { StudioViewer } from '../../StudioViewer';
+import { holdPixelRatioWhenAsked } from '../../testing/steady-ratio';
+import { LineSculpture } from '../LineSculpture';
+import { SculptureCard } from '../SculptureCard';
+import '../../testing/harness.css';
+
+const q = new URLSearchParams(location.search);
+holdPixelRatioWhenAsked(q);
+
+createRoot(document.getElementById('root')!).render(
+  <main className="harness">
+    {q.has('home') ? (
+      <LineSculpture />
+    ) : (
+      <StudioViewer
+        plyUrl={q.get('url') ?? ''}
+        sceneFormat={q.get('format') === 'splat' ? 'splat' : 'ply'}
+        sculptureCard={(studio) => {
+          // The tests read the studio camera through the handle.
+          Object.assign(window, { studio });
+          return <SculptureCard studio={studio} />;
+        }}
+      />
+    )}
+  </main>,
+);
