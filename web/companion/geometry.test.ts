@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clampPosition, coreOf, figureSize, panelLayout, sideMove, walkDuration, wanderCandidates, EDGE, type LayoutInput } from './geometry';
+import { clampPosition, figureSize, panelLayout, walkDuration, wanderCandidates, type LayoutInput } from './geometry';
 
 const big = figureSize(false);
 
@@ -34,21 +34,6 @@ describe('panel layout', () => {
     const result = panelLayout({ ...base, ...input });
     expect(result.layout).toBe(layout);
     expect(result.width).toBe(width);
-  });
-});
-
-describe('stepping aside', () => {
-  it.each([
-    ['room right of the control', { left: 100, top: 0, right: 400, bottom: 40 }, 220, EDGE],
-    ['room only left of it', { left: 900, top: 0, right: 1200, bottom: 40 }, 220, 1280 - 220 - 8],
-    ['no room', { left: 200, top: 0, right: 1100, bottom: 40 }, 220, null],
-  ])('%s', (_name, control, needed, expected) => {
-    expect(sideMove(control, 1280, needed)).toBe(expected);
-  });
-
-  it('looks only at the middle of wide controls', () => {
-    expect(coreOf({ left: 0, top: 0, right: 1000, bottom: 10 })).toEqual({ left: 200, top: 0, right: 800, bottom: 10 });
-    expect(coreOf({ left: 0, top: 0, right: 150, bottom: 10 })).toEqual({ left: 0, top: 0, right: 150, bottom: 10 });
   });
 });
 

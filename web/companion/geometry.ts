@@ -1,17 +1,13 @@
 // Where the mascot may stand and where its panel goes: pure arithmetic on
 // window, figure and control boxes, so it runs (and is tested) without a page.
+import type { Box } from './assistant';
 
 export interface Size {
   width: number;
   height: number;
 }
 
-export interface Box {
-  left: number;
-  top: number;
-  right: number;
-  bottom: number;
-}
+export type { Box };
 
 /** Distances of the mascot's box from the window's right and bottom edges. */
 export interface Position {
@@ -70,28 +66,6 @@ export function panelRoom(area: Box, figure: Size): { above: number; left: numbe
 
 export function overlaps(a: Box, b: Box, margin = 0): boolean {
   return a.left < b.right + margin && b.left < a.right + margin && a.top < b.bottom + margin && b.top < a.bottom + margin;
-}
-
-/** A control's box narrowed by a fifth on each side when it is wide: its ends rarely matter. */
-export function coreOf(box: Box): Box {
-  const width = box.right - box.left;
-  if (width <= 200) return box;
-  const cut = width * 0.2;
-  return { ...box, left: box.left + cut, right: box.right - cut };
-}
-
-/**
- * A new `right` that puts the mascot (whose parts span `needed` pixels) beside
- * the control, or null when neither side has room.
- */
-export function sideMove(control: Box, windowWidth: number, needed: number): number | null {
-  if (windowWidth - control.right - 16 >= needed) return EDGE;
-  if (control.left - 16 >= needed) return Math.max(EDGE, windowWidth - needed - EDGE);
-  return null;
-}
-
-export function moveDuration(distance: number): number {
-  return Math.round(Math.min(700, Math.max(260, 0.6 * distance)));
 }
 
 /** Places to walk to: near the current spot, or anywhere when the figure covers a control. */
