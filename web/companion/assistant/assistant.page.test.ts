@@ -1,0 +1,147 @@
+// The assistant's page side in Chromium, inside the real app, against a
+// service with its built-in guide: the page reading of a real page, a reply's
+// actions clicking, highlighting and navigating, a risky click waiting for
+// "确认操作", a ticket filed with its number, and a blank 3D view waited out.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser, Page } from 'playwright-core';
+import { launchChromium, serviceUrl } from '../../testing/browser';
+import { startReferenceService, type ReferenceService } from '../../testing/reference-service';
+import { bundleProbe } from './testing/bundle-probe';
+
+interface Probe {
+  notes: string[];
+  readPage(options?: { images?: boolean }): { text: string; image: string | null; count: number; omitted: number };
+  capture3DView(limitMs?: number): Promise<string | null>;
+  ask(question: string): Promise<{ reply: string; actions: Array<Record<string, unknown>> }>;
+  pending(): { kind: string; question: string; confirmLabel: string } | null;
+  confirm(): Promise<void>;
+}
+declare const assistantProbe: Probe;
+
+let browser: Browser;
+let guide: ReferenceService;
+let page: Page;
+
+const notes = () => page.evaluate(() => assistantProbe.notes.slice());
+
+// Controls of our own beside the real page: one harmless, one risky, and
+// content the assistant must not see as written.
+async function addFixtures(): Promise<void> {
+  await page.evaluate(() => {
+    const fixture = document.createElement('section');
+    fixture.id = 'assist-fixture';
+    fixture.innerHTML = `
+      <p>密钥 sk-abcdefghijklmnopqrst 与任务 0123456789abcdef0123456789abcdef01234567</p>
+      <div data-assist-private>私密的吉祥物文字</div>
+      <input value="输入框里的文字">
+      <button type="button" id="harmless">查看示例</button>
+      <button type="button" id="risky">删除示例作品</button>
+      <div class="screen" data-scene-ready><canvas width="64" height="32"></canvas></div>`;
+    const clicks: string[] = [];
+    fixture.querySelectorAll('button').forEach((button) => button.addEventListener('click', () => clicks.push(button.id)));
+    const marked: string[] = [];
+    new MutationObserver((records) => {
+      for (const record of records) {
+        const element = record.target as Element;
+        if (element.hasAttribute('data-assist-highlight')) marked.push(element.textContent?.trim() ?? '');
+      }
+    }).observe(document.body, { subtree: true, attributeFilter: ['data-assist-highlight'] });
+    Object.assign(window, { fixtureClicks: clicks, fixtureMarked: marked });
+    document.querySelector('.showcase-workspace')!.prepend(fixture);
+  });
+}
+
+const clicks = () => page.evaluate(() => (window as unknown as { fixtureClicks: string[] }).fixtureClicks.slice());
+const marked = () => page.evaluate(() => (window as unknown as { fixtureMarked: string[] }).fixtureMarked.slice());
+
+beforeAll(async () => {
+  const [service, probe] = await Promise.all([
+    startReferenceService(Number(process.env.LUMORA_TEST_PORT ?? 18000) + 1, ['--assist', 'builtin']),
+    bundleProbe(),
+  ]);
+  guide = service;
+  browser = await launchChromium();
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  await context.addInitScript((address) => {
+    localStorage.setItem('nelva-backend-v3', address);
+    localStorage.setItem('nelva-source-v3', 'local');
+  }, guide.url);
+  page = await context.newPage();
+  await page.goto(`${serviceUrl()}/?nointro`);
+  await page.getByRole('button', { name: '直接进入' }).click();
+  // the workspace stays inert until the hand-over from the landing completes
+  await page.locator('.showcase-workspace:not([inert])').waitFor();
+  await page.addScriptTag({ content: probe });
+  await addFixtures();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await guide?.stop();
+});
+
+describe('the assistant on a real page', () => {
+  it('reads the page with numbered controls, leaving out private and typed text and hiding secrets', async () => {
+    const { text, refs } = await page.evaluate(() => ({
+      text: assistantProbe.readPage().text,
+      refs: [...document.querySelectorAll('[data-assist-ref]')].map((element) => element.getAttribute('data-assist-ref')),
+    }));
+    expect(text).toContain('【可操作控件】');
+    expect(text).toMatch(/\[c\d+\] 按钮「查看示例」/);
+    expect(text).toMatch(/\[c\d+\] 按钮「删除示例作品」/);
+    expect(text).toContain('密钥 [密钥已隐藏] 与任务 [编号已隐藏]');
+    expect(text).toMatch(/【滚动位置】/);
+    for (const hidden of ['私密的吉祥物文字', '输入框里的文字', 'sk-abc']) expect(text).not.toContain(hidden);
+    const controls = text.split('【可操作控件】\n')[1].split('\n').filter((line) => /^\[[ch]\d+\]/.test(line));
+    expect(controls.length).toBeGreaterThan(3);
+    expect(refs).toEqual(controls.map((line) => line.slice(1, line.indexOf(']'))));
+  });
+
+  it('clicks a harmless control, highlights one it is asked about, and holds a risky click for "确认操作"', async () => {
+    await page.evaluate(() => assistantProbe.ask('帮我点一下查看示例'));
+    expect(await clicks()).toEqual(['harmless']);
+    expect(await notes()).toContain('↪ 已点击「查看示例」');
+
+    await page.evaluate(() => assistantProbe.ask('删除示例作品在哪里？'));
+    expect(await marked()).toContain('删除示例作品');
+    expect(await notes()).toContain('↪ 已标出「删除示例作品」');
+
+    await page.evaluate(() => assistantProbe.ask('帮我点一下删除示例作品'));
+    expect(await page.evaluate(() => assistantProbe.pending())).toMatchObject({ kind: 'click', confirmLabel: '确认点击' });
+    expect(await clicks()).toEqual(['harmless']);
+    await page.evaluate(() => assistantProbe.confirm());
+    expect(await clicks()).toEqual(['harmless', 'risky']);
+  });
+
+  it('proposes a ticket it cannot help with, and files it with its number once confirmed', async () => {
+    const answer = await page.evaluate(() => assistantProbe.ask('页面提示：「一个从没见过的奇怪故障」。这是怎么回事？'));
+    expect(answer.actions.map((action) => action.type)).toEqual(['ticket']);
+    expect(await page.evaluate(() => assistantProbe.pending())).toMatchObject({ kind: 'ticket', confirmLabel: '提交工单' });
+    await page.evaluate(() => assistantProbe.confirm());
+    expect((await notes()).at(-1)).toMatch(/^↪ 工单已提交（编号 \d+），开发者会根据它排查和修复$/);
+  });
+
+  it('waits out a blank 3D view and takes it once it shows something', async () => {
+    const blank = await page.evaluate(async () => {
+      const canvas = document.querySelector<HTMLCanvasElement>('#assist-fixture canvas')!;
+      const context = canvas.getContext('2d')!;
+      context.fillStyle = '#334';
+      context.fillRect(0, 0, 64, 32);
+      return assistantProbe.capture3DView(1500);
+    });
+    expect(blank).toBeNull();
+    const drawn = await page.evaluate(async () => {
+      const context = document.querySelector<HTMLCanvasElement>('#assist-fixture canvas')!.getContext('2d')!;
+      context.fillStyle = '#fff';
+      context.fillRect(0, 0, 32, 32);
+      return assistantProbe.capture3DView(120_000);
+    });
+    expect(drawn).toMatch(/^data:image\/jpeg;base64,/);
+  });
+
+  it('navigates to the tab a reply names', async () => {
+    await page.evaluate(() => assistantProbe.ask('带我去作品库看看'));
+    expect(await notes()).toContain('↪ 已切换到「作品库」');
+    await expect.poll(() => page.locator('[aria-current=page]').first().textContent()).toContain('作品库');
+  });
+});
