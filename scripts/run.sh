@@ -10,6 +10,10 @@ mkdir -p "$DATA"
 service="$BUILD/backend/reference/lumora-reference"
 host="$BUILD/desktop/lumora"
 
+# The landing's demonstration scenes at full density (cached in the build
+# folder; developed again only when the builder or the photographs change).
+bash scripts/showcase-scenes.sh "$BUILD" dist
+
 if [ -x "$service" ]; then
   "$service" --port 8000 --data "$DATA" --web dist --enhance --assist builtin --world --parent-pid $$ &
   service_pid=$!

@@ -4,7 +4,7 @@ import { useEffect, useLayoutEffect, useRef } from 'react';
 import { prefersReducedMotion } from '../ui/motion';
 import { useAssistantEvents, usePressFeedback, useUiZoom, useWarmup } from './frame-effects';
 import { BrandIntro } from './intro/BrandIntro';
-import { Landing } from './landing/Landing';
+import { LandingExperience } from '../showcase';
 import { NavBar, PageTabs, useDockLayout } from './nav/NavBar';
 import { setShowcase, usePageState } from '../shared/page-store';
 import { Pages } from './pages';
@@ -14,6 +14,8 @@ import { applyTheme, useTheme } from '../shared/theme';
 import './frame.css';
 
 const RETURN_MS = 980;
+/** The page frame's hand-over from the landing to the workspace. */
+const LANDING_EXIT_MS = 960;
 
 function RouteWipe({ route }: { route: number }) {
   if (route === 0 || prefersReducedMotion()) return null;
@@ -56,7 +58,7 @@ export function App() {
   return (
     <div ref={rootRef} className="nelva-root" data-theme={theme} data-showcase-motion={showcaseMotion ?? undefined}>
       <BrandIntro />
-      {!entered && <Landing onExitStart={onExitStart} onEnter={onEnter} />}
+      {!entered && <LandingExperience onExitStart={onExitStart} onEnter={onEnter} exitDuration={LANDING_EXIT_MS} />}
       {showcaseMotion && !reduced && <Shutter key={showcaseMotion} motion={showcaseMotion} />}
       <div
         className="showcase-workspace"

@@ -5,3 +5,10 @@
 export function preloadStudioViewer(): void {
   import('./viewer').catch(() => undefined);
 }
+
+export type { SplatViewer, SceneFormat } from './viewer';
+
+/** The splat viewer class, loaded on demand (it brings the splat renderer). */
+export function loadSplatViewer(): Promise<typeof import('./viewer').SplatViewer> {
+  return import('./viewer').then((m) => m.SplatViewer);
+}

@@ -9,7 +9,13 @@ import { PlainQuads } from './plain-quads';
 import type { MovingLook } from './render-budget';
 import { StandIn } from './stand-in';
 
-export type SceneFormat = 'ply' | 'splat';
+export type SceneFormat = 'ply' | 'splat' | 'ksplat';
+
+const FILE_TYPES: Record<SceneFormat, SplatFileType> = {
+  ply: SplatFileType.PLY,
+  splat: SplatFileType.SPLAT,
+  ksplat: SplatFileType.KSPLAT,
+};
 export type Quaternion4 = readonly [number, number, number, number];
 
 /** Half turn about X: the reconstruction's y-down, z-forward frame shown y-up, looking along −z. */
@@ -111,7 +117,7 @@ export class SplatViewer {
   async addScene({ bytes, format, orientation = SCENE_ORIENTATION }: AddSceneOptions): Promise<void> {
     const mesh = new SplatMesh({
       fileBytes: bytes,
-      fileType: format === 'ply' ? SplatFileType.PLY : SplatFileType.SPLAT,
+      fileType: FILE_TYPES[format],
       lod: false,
     });
     // Colour without view-dependent terms.

@@ -1,0 +1,3 @@
+// The landing showcase, as the page frame sees it.
+export { LandingExperience, type LandingExperienceProps } from './LandingExperience';
+export { SCENES, DWELL_MS, type ShowcaseScene } from './scenes';
