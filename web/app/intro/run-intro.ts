@@ -165,8 +165,14 @@ export function runIntro(intro: HTMLElement, onDone: () => void): () => void {
     flight.finished.then(done, done);
   };
 
+  /** Ends at the automatic time of the intro's own clock, which stops while its animations are held. */
   const autoEnd = () => {
     if (phase !== 'play') return;
+    const left = autoEndDelay(elapsed(), reduced);
+    if (left > 0) {
+      later(left, autoEnd);
+      return;
+    }
     if (reduced) leave();
     else land();
   };

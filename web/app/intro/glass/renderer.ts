@@ -1,6 +1,6 @@
 // The glass tiles' render loop. The same code runs in a worker on an
 // offscreen canvas or, where that is not possible, on the page thread.
-import { INTRO, squarePose, type MarkGeometry, type SquareFlight } from '../timeline';
+import { INTRO, squarePose, type MarkGeometry, type SquareFlight, type SquarePose } from '../timeline';
 
 export interface GlassInit {
   type: 'init';
@@ -62,6 +62,26 @@ function link(gl: Gl, vertex: string, fragment: string): WebGLProgram {
   return program;
 }
 
+/** Device-pixel rectangle (origin bottom left) covering every visible tile and its shadow. */
+export function tilesBounds(poses: readonly SquarePose[], dpr: number, canvasHeight: number) {
+  let left = Infinity;
+  let top = Infinity;
+  let right = -Infinity;
+  let bottom = -Infinity;
+  for (const p of poses) {
+    if (p.opacity <= 0.002) continue;
+    const reach = p.half * 1.42 + p.half * 0.9;
+    left = Math.min(left, p.x - reach);
+    right = Math.max(right, p.x + reach);
+    top = Math.min(top, p.y - reach);
+    bottom = Math.max(bottom, p.y + reach);
+  }
+  if (left > right) return { x: 0, y: 0, width: 0, height: 0 };
+  const x = Math.max(0, Math.floor(left * dpr));
+  const y = Math.max(0, Math.floor(canvasHeight - bottom * dpr));
+  return { x, y, width: Math.max(0, Math.ceil(right * dpr) - x), height: Math.max(0, Math.ceil(canvasHeight - top * dpr) - y) };
+}
+
 /** Starts drawing; returns the command handler, or reports `failed` and returns null. */
 export function runGlass(init: GlassInit, reply: (message: GlassReply) => void): ((command: GlassCommand) => void) | null {
   const { canvas } = init;
@@ -105,14 +125,18 @@ export function runGlass(init: GlassInit, reply: (message: GlassReply) => void):
     const t = now() - init.start;
     if (leftAt !== undefined && t - leftAt > INTRO.glassLinger) return;
     fit();
-    init.squares.forEach((square, i) => {
-      const pose = squarePose(square, t, mark, leftAt);
+    const poses = init.squares.map((square) => squarePose(square, t, mark, leftAt));
+    poses.forEach((pose, i) => {
       squares.set([pose.x, pose.y, pose.half, (pose.rotation * Math.PI) / 180], i * 4);
       opacities[i] = pose.opacity;
     });
     gl.viewport(0, 0, canvas.width, canvas.height);
+    gl.disable(gl.SCISSOR_TEST);
     gl.clearColor(0, 0, 0, 0);
     gl.clear(gl.COLOR_BUFFER_BIT);
+    const box = tilesBounds(poses, size.dpr, canvas.height);
+    gl.enable(gl.SCISSOR_TEST);
+    gl.scissor(box.x, box.y, box.width, box.height);
     gl.uniform2f(u.res, canvas.width, canvas.height);
     gl.uniform1f(u.dpr, size.dpr);
     gl.uniform1f(u.t, t / 1000);
