@@ -41,9 +41,15 @@ export function gaussianBlur(src: Float32Array, width: number, height: number, s
     const row = y * width;
     for (let x = 0; x < width; x++) {
       let sum = 0;
-      for (let k = -radius; k <= radius; k++) {
-        const xx = x + k < 0 ? 0 : x + k >= width ? width - 1 : x + k;
-        sum += kernel[k + radius] * src[row + xx];
+      if (x >= radius && x < width - radius) {
+        // Interior: no tap reaches past the row's ends.
+        const from = row + x - radius;
+        for (let k = 0; k < kernel.length; k++) sum += kernel[k] * src[from + k];
+      } else {
+        for (let k = -radius; k <= radius; k++) {
+          const xx = x + k < 0 ? 0 : x + k >= width ? width - 1 : x + k;
+          sum += kernel[k + radius] * src[row + xx];
+        }
       }
       across[row + x] = sum;
     }

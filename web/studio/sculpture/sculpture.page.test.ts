@@ -47,7 +47,7 @@ const studioCamera = (page: Page) =>
 describe('line sculpture in Chromium', () => {
   it('is made from a developed work, opens as a dialog, flies to a view and closes leaving no GPU context', async () => {
     const { viewerUrl } = await developPhoto(serviceUrl(), encodePng(syntheticPhoto(120, 80)));
-    const page = await openPage(new URLSearchParams({ url: viewerUrl, steady: '' }).toString());
+    const page = await openPage(new URLSearchParams({ url: viewerUrl, format: 'splat', steady: '' }).toString());
     await page.waitForSelector('.studio-viewer[data-scene-ready]', LONG);
     const before = await studioCamera(page);
     const button = page.locator('.sculpture-button');
