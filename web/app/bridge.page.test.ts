@@ -47,7 +47,7 @@ async function openDesktopFrame(maximized = false): Promise<Page> {
       },
     };
   }, maximized);
-  await page.goto(`${serviceUrl()}/`);
+  await page.goto(`${serviceUrl()}/?nointro`);
   await page.getByRole('button', { name: '直接进入' }).click();
   await page.locator('.showcase-workspace:not([inert])').waitFor();
   return page;

@@ -16,7 +16,7 @@ async function openFrame(options: BrowserContextOptions & { init?: () => void; e
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, ...contextOptions });
   const page = await context.newPage();
   if (init) await page.addInitScript(init);
-  await page.goto(`${serviceUrl()}/`);
+  await page.goto(`${serviceUrl()}/?nointro`);
   if (enter) {
     await page.getByRole('button', { name: '直接进入' }).click();
     await page.locator('.showcase-workspace:not([inert])').waitFor();

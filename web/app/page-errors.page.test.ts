@@ -20,7 +20,7 @@ async function openApp(prepare: (page: Page) => Promise<void> = async () => unde
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
   const page = await context.newPage();
   await prepare(page);
-  await page.goto(`${serviceUrl()}/`);
+  await page.goto(`${serviceUrl()}/?nointro`);
   await page.getByRole('button', { name: '直接进入' }).click();
   await page.locator('.showcase-workspace:not([inert])').waitFor();
   return page;
