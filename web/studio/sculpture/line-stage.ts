@@ -179,7 +179,9 @@ export class LineStage {
 
   private draw(): void {
     this.renderer.render(this.scene, this.camera);
-    const view = this.flight ? 'free' : shownView(this.camera.position, this.views);
+    // A flight keeps the choice that started it on the control until it lands.
+    if (this.flight) return;
+    const view = shownView(this.camera.position, this.views);
     if (view !== this.shown) {
       this.shown = view;
       this.options.onView(view);
