@@ -1,0 +1,80 @@
+// The landing's pure rules: which splat file a device loads, the camera maths
+// and the scene list's shape.
+import { describe, expect, it } from 'vitest';
+import { cameraTarget, dragTarget, easeOffset, fieldOfView, photoExtent, resolutionLadder } from './camera';
+import { dwellMs } from './landing-timing';
+import { sceneFile, type DeviceFacts } from './scene-file';
+import { DWELL_MS, SCENES } from './scenes';
+
+const victoria = SCENES[0];
+const device = (over: Partial<DeviceFacts>): DeviceFacts => ({ liveAllowed: true, tier: 'high', desktop: false, memory: 8, ...over });
+
+describe('sceneFile', () => {
+  it.each([
+    ['a capable browser', {}, false],
+    ['no live scenes allowed', { liveAllowed: false }, true],
+    ['the low tier', { tier: 'low' }, true],
+    ['a 4 GB phone', { memory: 4 }, true],
+    ['an unreported memory (8 GB assumed)', { memory: undefined }, false],
+    ['the desktop client whatever its memory', { desktop: true, memory: 2 }, false],
+  ] as const)('%s', (_name, over, low) => {
+    const file = sceneFile(victoria, device(over));
+    expect(file.low).toBe(low);
+    expect(file.path).toBe(`/scene/victoria${low ? '-lo' : ''}.ksplat?v=victoria-1`);
+  });
+});
+
+describe('camera', () => {
+  it('clamps the target to the reach and ignores hover and depth with reduced motion', () => {
+    const t = cameraTarget({ x: 1, y: 1 }, { x: -1, y: 1 }, 1, 2, false);
+    expect(t.x).toBeCloseTo(0.68 * 2);
+    expect(t.y).toBeCloseTo(0.345 * 2 * 1, 5);
+    expect(t.z).toBeCloseTo(1);
+    const calm = cameraTarget({ x: 0.5, y: 0 }, { x: 1, y: 1 }, 1, 2, true);
+    expect(calm).toEqual({ x: 0.58, y: 0, z: 0 });
+  });
+
+  it('eases towards the target and rests once there', () => {
+    const f = { x: 0, y: 0, z: 0 };
+    expect(easeOffset(f, { x: 1, y: 0, z: 0 })).toBe(true);
+    expect(f.x).toBeCloseTo(0.065);
+    const still = { x: 1, y: 0, z: 0 };
+    expect(easeOffset(still, { x: 1 + 1e-5, y: 0, z: 0 })).toBe(false);
+  });
+
+  it('narrows the view as the camera leaves the centre and fits wide and tall windows', () => {
+    const extent = photoExtent(victoria, 16 / 10);
+    expect(extent).toBeCloseTo(victoria.h / (2 * victoria.fy));
+    expect(photoExtent(victoria, 3)).toBeLessThan(extent);
+    const centre = fieldOfView({ x: 0, y: 0, z: 0 }, 1, extent);
+    const edge = fieldOfView({ x: 0.68, y: 0, z: 0 }, 1, extent);
+    expect(centre).toBeCloseTo((2 * Math.atan(extent * 0.95) * 180) / Math.PI);
+    expect(edge).toBeLessThan(centre);
+  });
+
+  it('drags by mouse in both axes and by touch only sideways', () => {
+    expect(dragTarget({ x: 0, y: 0 }, -100, 100, 300, 240, false)).toEqual({ x: 1, y: 1 });
+    expect(dragTarget({ x: 0, y: 0.2 }, 50, 100, 300, 240, true)).toEqual({ x: -0.5, y: 0.2 });
+  });
+
+  it('steps the resolution from the top ratio to the start ratio', () => {
+    expect(resolutionLadder(2, 1)).toEqual([2, 1.5, 1]);
+    expect(resolutionLadder(1.005, 1)).toEqual([1]);
+  });
+});
+
+describe('scenes', () => {
+  it('lists nine scenes with their files and quotations, a 16 s dwell unless asked otherwise', () => {
+    expect(SCENES).toHaveLength(9);
+    expect(new Set(SCENES.map((s) => s.id)).size).toBe(9);
+    for (const s of SCENES) {
+      expect(s.version.startsWith(`${s.id}-`)).toBe(true);
+      expect(s.lines).toHaveLength(2);
+      expect(s.quote.text.length).toBeGreaterThan(0);
+      expect(s.alt.length).toBeGreaterThan(10);
+    }
+    expect(dwellMs('')).toBe(DWELL_MS);
+    expect(dwellMs('?dwell=2500')).toBe(2500);
+    expect(dwellMs('?dwell=-3')).toBe(DWELL_MS);
+  });
+});
