@@ -30,6 +30,11 @@ interface Outcome {
 
 type Received = Window & { received?: number };
 
+// A busy machine can hold a healthy answer back for seconds: only the tests
+// of stalls shorten the watchdog, so no other test sees a retry it did not plan.
+const NO_STALL_MS = 60_000;
+const STALL_MS = 3_000;
+
 /**
  * Runs one download in the page; `renewable` adds a refreshUrl that appends ?v=n.
  * The page keeps the byte count of its last progress report in `window.received`.
@@ -58,7 +63,7 @@ function download(url: string, options: { renewable?: boolean; fast?: boolean; s
         return { error: { name, message }, renewals };
       }
     },
-    { url, renewable: options.renewable ?? false, fast: options.fast ?? true, stallMs: options.stallMs ?? 3_000 },
+    { url, renewable: options.renewable ?? false, fast: options.fast ?? true, stallMs: options.stallMs ?? NO_STALL_MS },
   );
 }
 
@@ -214,7 +219,7 @@ describe('resumable path', () => {
     ['a stall on every attempt', { stallAt: 1000 }, '场景下载连续 45 秒没有进展，请检查网络后重试。'],
   ])('ends with the right message for %s', async (_name, fault, message) => {
     plain.setPlan(() => fault);
-    const outcome = await download(url());
+    const outcome = await download(url(), { stallMs: fault?.stallAt === undefined ? undefined : STALL_MS });
     expect(outcome.error?.message).toBe(message);
   });
 });
@@ -226,7 +231,7 @@ describe('a big body whose tail the browser keeps', () => {
   const offsetOf = (range: string | undefined) => Number(/^bytes=(\d+)-$/.exec(range ?? '')?.[1]);
   const heldAt = () => offsetOf(plain.log[1]?.range);
   // a proxied 17 MiB answer can take seconds to start on a busy machine
-  const stallMs = 10_000;
+  const tailStallMs = 10_000;
 
   it.each<[string, ((held: number) => Fault) | undefined, (held: number) => Array<string | undefined>]>([
     ['reads the first part in the page and asks for the rest once', undefined, (held) => [undefined, `bytes=${held}-`]],
@@ -239,7 +244,8 @@ describe('a big body whose tail the browser keeps', () => {
     ['takes a whole answer to the tail request as the file', () => ({ ignoreRange: true }), (held) => [undefined, `bytes=${held}-`]],
   ])('%s', async (_name, fault, ranges) => {
     plain.setPlan((request, index) => (index === 1 && fault ? fault(offsetOf(request.range)) : undefined));
-    const outcome = await download(url(), { stallMs });
+    const stalls = fault?.(0).stallAt !== undefined;
+    const outcome = await download(url(), { stallMs: stalls ? tailStallMs : undefined });
     expect(outcome).toMatchObject({ hash: sha(FILES.huge), size: length });
     expect(heldAt()).toBeGreaterThanOrEqual(2 * MiB);
     expect(plain.log.map((r) => r.range)).toEqual(ranges(heldAt()));
@@ -247,7 +253,7 @@ describe('a big body whose tail the browser keeps', () => {
 
   it('renews an expired link met by the tail request and goes on from the bytes held', async () => {
     plain.setPlan((_request, index) => (index === 1 ? { status: 403 } : undefined));
-    const outcome = await download(url(), { renewable: true, stallMs });
+    const outcome = await download(url(), { renewable: true });
     expect(outcome).toMatchObject({ hash: sha(FILES.huge), renewals: 1 });
     expect(plain.log.map((r) => [r.path.includes('?v=1'), offsetOf(r.range)])).toEqual([
       [false, NaN],
