@@ -7,41 +7,14 @@
 namespace lumora {
 
 JobRunner::JobRunner(JobStore& store, Density density)
-    : store_(store), density_(density), worker_([this] { loop(); }) {}
-
-JobRunner::~JobRunner() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  worker_.join();
-}
+    : store_(store), density_(density), queue_([this](const std::string& id) { run(id); }) {}
 
 void JobRunner::enqueue(const std::string& call_id) {
   store_.update_task(call_id, [](Task& t) {
     t.status = TaskStatus::Queued;
     t.stage = kStageQueued;
   });
-  {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(call_id);
-  }
-  wake_.notify_one();
-}
-
-void JobRunner::loop() {
-  for (;;) {
-    std::string call_id;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      call_id = queue_.front();
-      queue_.pop_front();
-    }
-    run(call_id);
-  }
+  queue_.push(call_id);
 }
 
 void JobRunner::run(const std::string& call_id) {

@@ -39,16 +39,7 @@ WorldRunner::WorldRunner(const JobStore& jobs, WorldStore& worlds, Density densi
       worlds_(worlds),
       density_(density),
       options_(options),
-      worker_([this] { loop(); }) {}
-
-WorldRunner::~WorldRunner() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  worker_.join();
-}
+      queue_([this](const std::string& id) { run(id); }) {}
 
 void WorldRunner::enqueue(const std::string& world_id) {
   worlds_.update(world_id, [](Generation& g) {
@@ -56,25 +47,7 @@ void WorldRunner::enqueue(const std::string& world_id) {
     g.progress = 0;
     g.stage = kStageQueuedWorld;
   });
-  {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(world_id);
-  }
-  wake_.notify_one();
-}
-
-void WorldRunner::loop() {
-  for (;;) {
-    std::string world_id;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      world_id = queue_.front();
-      queue_.pop_front();
-    }
-    run(world_id);
-  }
+  queue_.push(world_id);
 }
 
 void WorldRunner::run(const std::string& world_id) {
@@ -102,10 +75,7 @@ bool WorldRunner::reach(const std::string& world_id, double progress, const std:
                         Clock::time_point started) {
   const auto due = started + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double>(options_.min_seconds * progress));
-  {
-    std::unique_lock lock(mutex_);
-    if (wake_.wait_until(lock, due, [this] { return stopping_; })) return false;
-  }
+  if (!queue_.wait_until(due)) return false;
   worlds_.update(world_id, [&](Generation& g) {
     g.status = GenerationStatus::Running;
     g.progress = progress;

@@ -2,14 +2,12 @@
 // the world store as it goes; with a set generation time it paces the stages.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <chrono>
 #include <string>
-#include <thread>
 
 #include "job_store.h"
 #include "options.h"
+#include "work_queue.h"
 #include "world_store.h"
 
 namespace lumora {
@@ -17,14 +15,10 @@ namespace lumora {
 class WorldRunner {
  public:
   WorldRunner(const JobStore& jobs, WorldStore& worlds, Density density, WorldOptions options);
-  ~WorldRunner();
-  WorldRunner(const WorldRunner&) = delete;
-  WorldRunner& operator=(const WorldRunner&) = delete;
 
   void enqueue(const std::string& world_id);
 
  private:
-  void loop();
   void run(const std::string& world_id);
   void generate(const Generation& generation);
   // Reports a stage reached; with a set generation time it first waits until
@@ -36,11 +30,7 @@ class WorldRunner {
   WorldStore& worlds_;
   Density density_;
   WorldOptions options_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::string> queue_;
-  bool stopping_ = false;
-  std::thread worker_;
+  WorkQueue queue_;  // last: its worker stops before the rest goes
 };
 
 }  // namespace lumora
