@@ -5,20 +5,10 @@
 # measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD=${BUILD:-build}
 PORT=${LUMORA_BENCH_PORT:-18191}
-cmake --build "$BUILD" --target lumora-reference lumora_bench_photo_edit >/dev/null
-bin="$BUILD/backend/reference"
-work=$(mktemp -d)
-service_pid=
-cleanup() {
-  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-photo="$work/photo-12mp.jpg"
-convert -size 4000x3000 -seed 11 plasma:fractal -blur 0x2 -quality 92 "$photo"
+source bench/service-bench.sh
+bench_build lumora-reference lumora_bench_photo_edit
+make_photo 11
 
 echo "== photo editor, in process =="
 inproc=$("$bin/lumora_bench_photo_edit" "$photo")
@@ -26,10 +16,7 @@ grep -v '^baseline_seconds' <<<"$inproc"
 baseline=$(sed -n 's/^baseline_seconds //p' <<<"$inproc")
 
 echo "== POST /edit through the service (median of 3) =="
-"$bin/lumora-reference" --port "$PORT" --data "$work/data" --enhance >/dev/null &
-service_pid=$!
-base="http://127.0.0.1:$PORT"
-for _ in $(seq 100); do curl -sf "$base/healthz" >/dev/null && break; sleep 0.1; done
+start_service --enhance
 # The upload's development finishes before any edit is timed.
 read -r call token < <(node bench/reference-uploads.mjs "$base" "$photo" 1)
 job=${call:0:32}

@@ -6,26 +6,9 @@
 #  2. a new client's /healthz time while 200 slow or idle connections are open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD=${BUILD:-build}
 PORT=${LUMORA_BENCH_PORT:-18191}
-cmake --build "$BUILD" --target lumora-reference >/dev/null
-work=$(mktemp -d)
-service_pid=
+source bench/service-bench.sh
 clients_pid=
-cleanup() {
-  [ -n "$clients_pid" ] && kill "$clients_pid" 2>/dev/null && wait "$clients_pid" 2>/dev/null
-  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$BUILD/backend/reference/lumora-reference" --port "$PORT" --data "$work/data" \
-  --density test >/dev/null &
-service_pid=$!
-base="http://127.0.0.1:$PORT"
-for _ in $(seq 50); do curl -sf "$base/healthz" >/dev/null && break; sleep 0.1; done
-convert -size 320x240 gradient:skyblue-olive "$work/photo.jpg"
-read -r call token < <(node bench/reference-uploads.mjs "$base" "$work/photo.jpg" 1)
 
 # Opens SLOW and IDLE connections and keeps them open until stop_clients.
 start_clients() {
@@ -37,6 +20,12 @@ stop_clients() {
   kill "$clients_pid" 2>/dev/null && wait "$clients_pid" 2>/dev/null || true
   clients_pid=
 }
+trap 'stop_clients; cleanup' EXIT
+
+bench_build lumora-reference
+start_service --density test
+convert -size 320x240 gradient:skyblue-olive "$work/photo.jpg"
+read -r call token < <(node bench/reference-uploads.mjs "$base" "$work/photo.jpg" 1)
 
 # wrk's latency distribution as "p50 p90 p99" in milliseconds.
 status_latency() {

@@ -6,28 +6,15 @@
 #  3. 10 concurrent uploads, all of which must complete.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD=${BUILD:-build}
 PORT=${LUMORA_BENCH_PORT:-18190}
-cmake --build "$BUILD" --target lumora-reference lumora_bench_reference >/dev/null
-bin="$BUILD/backend/reference"
-work=$(mktemp -d)
-service_pid=
-cleanup() {
-  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-photo="$work/photo-12mp.jpg"
-convert -size 4000x3000 -seed 7 plasma:fractal -blur 0x2 -quality 92 "$photo"
+source bench/service-bench.sh
+bench_build lumora-reference lumora_bench_reference
+make_photo 7
 
 echo "== reconstruction of a 12 MP JPEG (goal: under 3 s) =="
 "$bin/lumora_bench_reference" "$photo" "$work/develop"
 
-"$bin/lumora-reference" --port "$PORT" --data "$work/data" --density full >/dev/null &
-service_pid=$!
-for _ in $(seq 50); do curl -sf "http://127.0.0.1:$PORT/healthz" >/dev/null && break; sleep 0.1; done
-base="http://127.0.0.1:$PORT"
+start_service --density full
 
 echo "== /status under load (goal: 1000 requests/s, zero errors) =="
 read -r call token < <(node bench/reference-uploads.mjs "$base" "$photo" 1)

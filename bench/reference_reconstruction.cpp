@@ -7,30 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
+#include "bench_support.h"
 #include "image_io.h"
 #include "reconstruct.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-}  // namespace
+using lumora::bench::Clock;
+using lumora::bench::seconds_since;
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s PHOTO.jpg WORK_DIR\n", argv[0]);
-    return 2;
-  }
+  const auto photo = lumora::bench::photo_work(argc, argv);
+  if (!photo) return 2;
   namespace fs = std::filesystem;
-  const fs::path work = argv[2];
-  fs::create_directories(work);
-  const std::string bytes = lumora::read_file(argv[1]);
-  lumora::write_file_atomically(work / "original.jpg", bytes);
+  const fs::path& work = photo->dir;
+  const std::string& bytes = photo->photo;
 
   auto start = Clock::now();
   const lumora::Photo full = lumora::decode_photo(bytes, 0);
@@ -39,7 +28,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, Clock::time_point>> stages;
   start = Clock::now();
   const lumora::SceneFiles files = lumora::develop(
-      work, "original.jpg", 0, lumora::Density::Full,
+      work, lumora::bench::kOriginal, 0, lumora::Density::Full,
       [&](const std::string& stage) { stages.emplace_back(stage, Clock::now()); });
   const double total = seconds_since(start);
   const auto splats = fs::file_size(work / files.viewer) / 32;

@@ -4,13 +4,9 @@
 # reconstruction of the same photo in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD=${BUILD:-build}
-cmake --build "$BUILD" --target lumora_bench_world >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-photo="$work/photo-12mp.jpg"
-convert -size 4000x3000 -seed 7 plasma:fractal -blur 0x2 -quality 92 "$photo"
+source bench/service-bench.sh
+bench_build lumora_bench_world
+make_photo 7
 
 echo "== world generation for a 12 MP photo's work =="
-"$BUILD/backend/reference/lumora_bench_world" "$photo" "$work/world"
+"$bin/lumora_bench_world" "$photo" "$work/world"

@@ -6,33 +6,23 @@
 #include <filesystem>
 #include <string>
 
-#include "atomic_file.h"
+#include "bench_support.h"
 #include "reconstruct.h"
 #include "world_maker.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-}  // namespace
+using lumora::bench::Clock;
+using lumora::bench::kOriginal;
+using lumora::bench::seconds_since;
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s PHOTO.jpg WORK_DIR\n", argv[0]);
-    return 2;
-  }
+  const auto photo = lumora::bench::photo_work(argc, argv);
+  if (!photo) return 2;
   namespace fs = std::filesystem;
-  const fs::path work = argv[2];
-  fs::create_directories(work);
-  lumora::write_file_atomically(work / "original.jpg", lumora::read_file(argv[1]));
+  const fs::path& work = photo->dir;
 
   auto start = Clock::now();
   const lumora::SceneFiles scene =
-      lumora::develop(work, "original.jpg", 0, lumora::Density::Full, [](const std::string&) {});
+      lumora::develop(work, kOriginal, 0, lumora::Density::Full, [](const std::string&) {});
   const double reconstruction = seconds_since(start);
   std::printf("baseline, reconstruction of the photo: %.3f s (%llu splats)\n", reconstruction,
               static_cast<unsigned long long>(fs::file_size(work / scene.viewer) / 32));
@@ -45,7 +35,7 @@ int main(int argc, char** argv) {
     auto stage_start = start;
     std::string stage;
     const auto files = lumora::make_world(
-        {work / "original.jpg", work / scene.viewer, model, lumora::Density::Full}, folder,
+        {work / kOriginal, work / scene.viewer, model, lumora::Density::Full}, folder,
         [&](double, const std::string& next) {
           if (!stage.empty()) std::printf("  stage %-24s %.3f s\n", stage.c_str(), seconds_since(stage_start));
           stage = next;

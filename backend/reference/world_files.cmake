@@ -48,5 +48,6 @@ gtest_discover_tests(lumora_world_http_tests PROPERTIES TIMEOUT 300)
 
 # Benchmark (built on demand by bench/world-generation.sh).
 add_executable(lumora_bench_world EXCLUDE_FROM_ALL
-  ${CMAKE_CURRENT_SOURCE_DIR}/../../bench/world_generation.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/../../bench/world_generation.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/../../bench/bench_support.cpp)
 target_link_libraries(lumora_bench_world PRIVATE lumora_world_service)
