@@ -43,8 +43,15 @@ export function recentFailuresText(entries: FailedRequest[], now: number): strin
   return recent.length ? recent.map((entry) => entry.text).join('；') : '无';
 }
 
-/** A fresh WebGL2 probe whose context is released at once. */
+let graphics: string | undefined;
+
+/** The graphics do not change while the page lives: one WebGL2 probe, whose context is released at once. */
 function graphicsText(): string {
+  graphics ??= probeGraphics();
+  return graphics;
+}
+
+function probeGraphics(): string {
   try {
     const gl = document.createElement('canvas').getContext('webgl2');
     if (!gl) return '不支持 WebGL2';

@@ -21,6 +21,8 @@ export function visibilityTest(): (element: Element) => boolean {
 
 export function isVisible(element: Element): boolean {
   if (!element.isConnected || element.closest(UNSEEN_INSIDE)) return false;
+  // The native test (no box, or hidden visibility) saves a computed style per element where it exists.
+  if (typeof element.checkVisibility === 'function') return element.checkVisibility({ visibilityProperty: true, checkVisibilityCSS: true });
   if (element.getClientRects().length === 0) return false;
   return getComputedStyle(element).visibility !== 'hidden';
 }
