@@ -165,7 +165,10 @@ describe('works library in the browser', () => {
 
   it('ignores a second open while one runs, and deleting the current work empties the studio', async () => {
     proxy = await startFaultProxy({ upstream: serviceUrl() });
-    proxy.setPlan((r) => (r.path.startsWith('/files/') ? { delayMs: 1500 } : undefined));
+    // the first open's files are held until the second click has been made
+    let release = () => {};
+    const released = new Promise<void>((resolve) => (release = resolve));
+    proxy.setPlan((r) => (r.path.startsWith('/files/') ? { stallAt: 0, stallUntil: () => released } : undefined));
     const records = ['a', 'b'].map((k, i) => ({ ...developed, file_urls: undefined, backend_url: proxy!.url, id: `w${k}`, title: `作品${k}`, createdAt: 10 + i }));
     harness = await openLibraryHarness();
     await harness.page.evaluate((r) => localStorage.setItem('nelva-gallery-v1', JSON.stringify(r)), records);
@@ -174,6 +177,7 @@ describe('works library in the browser', () => {
     await harness.page.getByRole('button', { name: '打开', exact: true }).first().click();
     await harness.page.getByText('正在打开…').waitFor();
     await harness.page.getByRole('button', { name: '打开作品a' }).dispatchEvent('click');
+    release();
     await poll(async () => (await rootState(harness!)).work?.id).toBe('wb');
     await harness.page.getByRole('button', { name: '删除作品b' }).click();
     await poll(async () => (await rootState(harness!)).work).toBeNull();
