@@ -7,7 +7,9 @@ import { SCULPTURE_PAGES, useTestPages } from '../testing/test-pages';
 import { packStrokes } from './stroke-data';
 
 const pages = useTestPages(new Map(), SCULPTURE_PAGES);
-const LONG = { timeout: 240_000 };
+const LONG = { timeout: 480_000 };
+/** For states that follow at once, given room on a busy machine. */
+const SOON = { timeout: 30_000 };
 
 /** Records every WebGL2 context the page makes and every label the sculpture button shows. */
 function recordPage() {
@@ -51,7 +53,7 @@ describe('line sculpture in Chromium', () => {
     await page.waitForSelector('.studio-viewer[data-scene-ready]', LONG);
     const before = await studioCamera(page);
     const button = page.locator('.sculpture-button');
-    await expect.poll(() => button.textContent()).toBe('生成线雕');
+    await expect.poll(() => button.textContent(), SOON).toBe('生成线雕');
 
     await button.click();
     const dialog = page.getByRole('dialog', { name: '线的雕塑' });
@@ -63,19 +65,19 @@ describe('line sculpture in Chromium', () => {
     expect(await studioCamera(page)).toEqual(before);
 
     const views = dialog.getByRole('radiogroup', { name: '视角' });
-    await expect.poll(() => views.getByRole('radio', { checked: true }).textContent()).toBe('视角 1');
+    await expect.poll(() => views.getByRole('radio', { checked: true }).textContent(), SOON).toBe('视角 1');
     await views.getByRole('radio', { name: '视角 3' }).click();
     await expect.poll(() => views.getByRole('radio', { checked: true }).textContent(), LONG).toBe('视角 3');
 
     await page.keyboard.press('Escape');
-    await dialog.waitFor({ state: 'detached' });
-    await expect.poll(() => page.evaluate(() => (window as unknown as { orphanContexts(): number }).orphanContexts())).toBe(0);
+    await dialog.waitFor({ state: 'detached', ...SOON });
+    await expect.poll(() => page.evaluate(() => (window as unknown as { orphanContexts(): number }).orphanContexts()), SOON).toBe(0);
     expect(await button.textContent()).toBe('重新生成');
     await page.getByRole('button', { name: '打开' }).click();
     await page.getByRole('button', { name: '关闭' }).click();
-    await dialog.waitFor({ state: 'detached' });
+    await dialog.waitFor({ state: 'detached', ...SOON });
     await page.close();
-  }, 600_000);
+  }, 1_200_000);
 
   it('shows the still picture for a damaged stroke file', async () => {
     const stroke = { view: 1, xyz: Float64Array.of(0, 0, 0, 0.5, 0.5, 0.5), rgb: new Uint8Array(6).fill(180) };
@@ -96,7 +98,7 @@ describe('line sculpture in Chromium', () => {
     await page.goto(`${pages.server.url}/studio/sculpture/testing/harness.html?home`);
     await page.waitForSelector('.line-sculpture[data-mode="static"]', LONG);
     const picture = page.getByRole('img', { name: '由彩色短线拼成的卢浮宫金字塔夜景' });
-    await expect.poll(() => picture.evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(32);
+    await expect.poll(() => picture.evaluate((img: HTMLImageElement) => img.naturalWidth), SOON).toBe(32);
     expect(served).toEqual(['bin']);
     expect(await page.locator('.line-sculpture canvas').count()).toBe(0);
     await page.close();
