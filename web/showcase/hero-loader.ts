@@ -11,7 +11,7 @@ export async function sceneBytes(
   signal: AbortSignal,
   onProgress: (p: ProgressReport) => void,
 ): Promise<Uint8Array> {
-  const prefetched = await takePrefetchedScene(path);
+  const prefetched = takePrefetchedScene(path);
   if (prefetched) return new Uint8Array(await prefetched.arrayBuffer());
   const head = await fetch(path, { method: 'HEAD', signal });
   if (!head.ok) throw new Error(SCENE_UNAVAILABLE);

@@ -212,10 +212,13 @@ export class HeroScene {
     const viewer = this.viewer, renderer = this.renderer;
     this.viewer = null;
     this.renderer = null;
-    void viewer?.dispose().finally(() => {
-      renderer?.dispose();
-      renderer?.domElement.remove();
-    });
+    void viewer
+      ?.dispose()
+      .catch(() => undefined)
+      .finally(() => {
+        renderer?.dispose();
+        renderer?.domElement.remove();
+      });
     if (!viewer) {
       renderer?.dispose();
       renderer?.domElement.remove();

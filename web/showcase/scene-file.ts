@@ -49,7 +49,8 @@ export const POSTER_SIZES = '(max-aspect-ratio: 8/5) 160vh, 100vw';
 interface Prefetch {
   path: string;
   controller: AbortController;
-  blob: Promise<Blob | null>;
+  /** The fetched file once the prefetch has ended; undefined while it runs. */
+  blob?: Blob | null;
 }
 
 let prefetch: Prefetch | null = null;
@@ -64,11 +65,12 @@ export function prefetchLandingScene(scene: ShowcaseScene): void {
   const { path } = sceneFile(scene);
   if (prefetch?.path === path) return;
   prefetch?.controller.abort();
-  const controller = new AbortController();
-  const blob = fetch(path, { signal: controller.signal })
+  const entry: Prefetch = { path, controller: new AbortController() };
+  fetch(path, { signal: entry.controller.signal })
     .then((r) => (r.ok ? r.blob() : null))
-    .catch(() => null);
-  prefetch = { path, controller, blob };
+    .catch(() => null)
+    .then((blob) => (entry.blob = blob));
+  prefetch = entry;
   const poster = new Image();
   poster.sizes = POSTER_SIZES;
   poster.srcset = posterSrcSet(scene);
@@ -76,10 +78,15 @@ export function prefetchLandingScene(scene: ShowcaseScene): void {
   poster.decode().catch(() => undefined);
 }
 
-/** Hands over, and forgets, the prefetched blob when it is for `path`. */
-export async function takePrefetchedScene(path: string): Promise<Blob | null> {
+/**
+ * Hands over, and forgets, the prefetched blob when it is for `path`. A
+ * prefetch still running is given up: the caller's own download reports
+ * progress, which the stall watchdog needs.
+ */
+export function takePrefetchedScene(path: string): Blob | null {
   if (prefetch?.path !== path) return null;
-  const { blob } = prefetch;
+  const { blob, controller } = prefetch;
   prefetch = null;
-  return blob;
+  if (blob === undefined) controller.abort();
+  return blob ?? null;
 }

@@ -52,7 +52,7 @@ export const SCENES: readonly ShowcaseScene[] = [
   },
   {
     id: 'london', name: '雾中栈桥', place: '湖畔 · 雾晨', ...WIDE, reach: 0.4, focus: 3.5, version: 'london-1',
-    lang: 'en-GB', lines: ['One photograph,', 'a whole world.'], tint: '#c9ccd2', luma: 0.463, ink: '#f7f7f5', halo: HALO,
+    lang: 'en-GB', lines: ['One photograph,', 'a whole world.'], tint: '#c9ccd2', luma: 0.504, ink: '#f7f7f5', halo: HALO,
     alt: '灰色浓雾中的木栈桥伸入平静的湖面，远处一片空白',
     quote: { text: ['Earth has not anything to show more fair'], source: 'William Wordsworth · Composed upon Westminster Bridge' },
   },
