@@ -248,8 +248,12 @@ export class WhaleTicker {
     canvas.style.height = `${height}px`;
   }
 
-  get running(): boolean {
-    return this.frame !== 0;
+  get pixelWidth(): number {
+    return this.surface.canvas.width;
+  }
+
+  get pixelHeight(): number {
+    return this.surface.canvas.height;
   }
 
   start(): void {
