@@ -6,7 +6,7 @@
 import { afterAll, beforeAll, it } from 'vitest';
 import { resolve } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
-import { bundleProbe } from '../web/companion/assistant/testing/bundle-probe';
+import { openWorkspaceWithProbe } from '../web/companion/assistant/testing/open-workspace';
 import { testPhoto } from '../web/library/testing/develop';
 import { launchChromium } from '../web/testing/browser';
 import { startReferenceService, type ReferenceService } from '../web/testing/reference-service';
@@ -23,20 +23,11 @@ beforeAll(async () => {
   const dist = resolve(__dirname, '..', process.env.LUMORA_DIST ?? 'dist');
   service = await startReferenceService(Number(process.env.LUMORA_TEST_PORT ?? 18000) + 7, ['--web', dist]);
   browser = await launchChromium();
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  await context.addInitScript((address) => {
-    localStorage.setItem('nelva-backend-v3', address);
-    localStorage.setItem('nelva-source-v3', 'local');
-  }, service.url);
-  page = await context.newPage();
-  await page.goto(`${service.url}/?nointro`);
-  await page.getByRole('button', { name: '直接进入' }).click();
-  await page.locator('.showcase-workspace:not([inert])').waitFor();
+  page = await openWorkspaceWithProbe(browser, service.url, service.url);
   await page.getByRole('button', { name: '创作', exact: true }).first().click();
   await page.locator('.create-page input[type=file]').setInputFiles({ name: 'photo.jpg', mimeType: 'image/jpeg', buffer: testPhoto() });
   await page.locator('[aria-current=page]').filter({ hasText: '工作室' }).first().waitFor();
   await page.locator('.showcase-workspace .screen[data-scene-ready]').waitFor();
-  await page.addScriptTag({ content: await bundleProbe() });
 });
 
 afterAll(async () => {

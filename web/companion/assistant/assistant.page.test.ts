@@ -6,7 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { launchChromium, serviceUrl } from '../../testing/browser';
 import { startReferenceService, type ReferenceService } from '../../testing/reference-service';
-import { bundleProbe } from './testing/bundle-probe';
+import { openWorkspaceWithProbe } from './testing/open-workspace';
 
 interface Probe {
   notes: string[];
@@ -36,6 +36,7 @@ async function addFixtures(): Promise<void> {
       <input value="输入框里的文字">
       <button type="button" id="harmless">查看示例</button>
       <button type="button" id="risky">删除示例作品</button>
+      <a href="/help" target="_blank" id="new-window">帮助文档</a>
       <div class="screen" data-scene-ready><canvas width="64" height="32"></canvas></div>`;
     const clicks: string[] = [];
     fixture.querySelectorAll('button').forEach((button) => button.addEventListener('click', () => clicks.push(button.id)));
@@ -55,23 +56,9 @@ const clicks = () => page.evaluate(() => (window as unknown as { fixtureClicks: 
 const marked = () => page.evaluate(() => (window as unknown as { fixtureMarked: string[] }).fixtureMarked.slice());
 
 beforeAll(async () => {
-  const [service, probe] = await Promise.all([
-    startReferenceService(Number(process.env.LUMORA_TEST_PORT ?? 18000) + 1, ['--assist', 'builtin']),
-    bundleProbe(),
-  ]);
-  guide = service;
+  guide = await startReferenceService(Number(process.env.LUMORA_TEST_PORT ?? 18000) + 1, ['--assist', 'builtin']);
   browser = await launchChromium();
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  await context.addInitScript((address) => {
-    localStorage.setItem('nelva-backend-v3', address);
-    localStorage.setItem('nelva-source-v3', 'local');
-  }, guide.url);
-  page = await context.newPage();
-  await page.goto(`${serviceUrl()}/?nointro`);
-  await page.getByRole('button', { name: '直接进入' }).click();
-  // the workspace stays inert until the hand-over from the landing completes
-  await page.locator('.showcase-workspace:not([inert])').waitFor();
-  await page.addScriptTag({ content: probe });
+  page = await openWorkspaceWithProbe(browser, serviceUrl(), guide.url);
   await addFixtures();
 });
 
@@ -111,6 +98,40 @@ describe('the assistant on a real page', () => {
     expect(await clicks()).toEqual(['harmless']);
     await page.evaluate(() => assistantProbe.confirm());
     expect(await clicks()).toEqual(['harmless', 'risky']);
+
+    // harmless words, but it opens a new window
+    await page.evaluate(() => assistantProbe.ask('帮我点一下帮助文档'));
+    expect(await page.evaluate(() => assistantProbe.pending())).toMatchObject({ kind: 'click', question: expect.stringContaining('帮助文档') });
+  });
+
+  it('attaches at most eight page images as one contact sheet and says how many were left out', async () => {
+    const reading = await page.evaluate(async () => {
+      const gallery = document.createElement('div');
+      gallery.id = 'assist-images';
+      const loads = Array.from({ length: 10 }, (_, i) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 160;
+        canvas.height = 120;
+        const context = canvas.getContext('2d')!;
+        context.fillStyle = `hsl(${i * 36} 70% 50%)`;
+        context.fillRect(0, 0, 160, 120);
+        const image = new Image();
+        image.alt = `示例图 ${i + 1}`;
+        image.src = canvas.toDataURL('image/png');
+        gallery.append(image);
+        return image.decode();
+      });
+      document.querySelector('#assist-fixture')!.append(gallery);
+      await Promise.all(loads);
+      const result = assistantProbe.readPage({ images: true });
+      gallery.remove();
+      return result;
+    });
+    expect(reading).toMatchObject({ count: 8, omitted: 2 });
+    expect(reading.image).toMatch(/^data:image\/jpeg;base64,/);
+    expect(reading.text).toContain('图 8：示例图 8');
+    expect(reading.text).not.toContain('图 9：');
+    expect(reading.text).toContain('另有 2 张图片未读取，请打开具体作品或附截图查看。');
   });
 
   it('proposes a ticket it cannot help with, and files it with its number once confirmed', async () => {
