@@ -38,9 +38,11 @@ it('line sculpture: generation and decoding', async () => {
   const luma = Float32Array.from({ length: CAPTURE_WIDTH * CAPTURE_HEIGHT }, (_, i) => images[0].rgba[i * 4] / 255);
   const blurMs = median(Array.from({ length: ROUNDS }, () => timed(() => gaussianBlur(luma, CAPTURE_WIDTH, CAPTURE_HEIGHT, 3))));
   const marks: Record<string, number> = {};
+  const cpuStart = process.cpuUsage();
   const start = performance.now();
   const { meta, bin } = generateSculpture(images, (stage) => (marks[stage] ??= performance.now() - start));
   const generateMs = performance.now() - start;
+  const cpu = process.cpuUsage(cpuStart);
 
   const copyMs = median(Array.from({ length: ROUNDS }, () => timed(() => bin.slice(0))));
   const decodeMs: number[] = [];
@@ -53,7 +55,7 @@ it('line sculpture: generation and decoding', async () => {
   console.log(
     [
       `line sculpture, ${CAPTURE_WIDTH} × ${CAPTURE_HEIGHT} captures (load ${loadavg()[0].toFixed(1)}):`,
-      `  generation ${(generateMs / 1000).toFixed(2)} s (lifting from ${((marks.lift ?? generateMs) / 1000).toFixed(2)} s), ` +
+      `  generation ${(generateMs / 1000).toFixed(2)} s, ${((cpu.user + cpu.system) / 1e6).toFixed(2)} s of CPU (lifting from ${((marks.lift ?? generateMs) / 1000).toFixed(2)} s), ` +
         `${meta.strokes} strokes, ${meta.points} points, ${bin.byteLength} bytes`,
       `  one σ=3 blur ${blurMs.toFixed(1)} ms → generation = ${(generateMs / blurMs).toFixed(0)} blurs`,
       `  decode ${median(decodeMs).toFixed(1)} ms vs copy ${copyMs.toFixed(2)} ms → ${(median(decodeMs) / copyMs).toFixed(0)} × the copy`,

@@ -18,13 +18,13 @@ export interface LiftedStroke {
 }
 
 /** Candidate depths, evenly from the near to the far side of the sphere. */
-export const CANDIDATE_DEPTHS = Array.from(
+const CANDIDATE_DEPTHS = Array.from(
   { length: SCULPTURE.candidates },
   (_, i) => SCULPTURE.distance - SCULPTURE.radius + (2 * SCULPTURE.radius * i) / (SCULPTURE.candidates - 1),
 );
 
 /** Indices of the points the cost looks at: the first, one every 8 pixels of path, the last. */
-export function samplePoints(pts: Float32Array): number[] {
+function samplePoints(pts: Float32Array): number[] {
   const count = pts.length / 2;
   const out = [0];
   let run = 0;

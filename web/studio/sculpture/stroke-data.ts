@@ -5,8 +5,8 @@ import { SCULPTURE, type SculptureMeta, type SculptureView } from './params';
 import type { LiftedStroke } from './lift';
 import { VIEWPOINTS } from './views';
 
-export const MIN_STROKE_POINTS = 2;
-export const MAX_STROKE_POINTS = 8;
+const MIN_STROKE_POINTS = 2;
+const MAX_STROKE_POINTS = 8;
 const LIMIT = 32767;
 
 /** Byte layout for S strokes and P points. */
@@ -113,7 +113,9 @@ export async function decodeSegments(
   const { strokes: s, points: p, posScale } = meta;
   const at = layout(s, p);
   const start = new Uint32Array(bin, 0, s + 1);
-  const xyz = new DataView(bin, at.positions, 6 * p);
+  // The table before the positions is padded to 4 bytes, so they can be read
+  // as one typed array; every platform a browser runs on is little-endian.
+  const xyz = new Int16Array(bin, at.positions, 3 * p);
   const rgb = new Uint8Array(bin, at.colours, 3 * p);
   const count = p - s;
   const positions = new Float32Array(count * 6);
@@ -124,7 +126,7 @@ export async function decodeSegments(
       for (let end = 0; end < 2; end++) {
         const point = j + end;
         for (let c = 0; c < 3; c++) {
-          positions[segment * 6 + end * 3 + c] = xyz.getInt16(2 * (3 * point + c), true) * posScale;
+          positions[segment * 6 + end * 3 + c] = xyz[3 * point + c] * posScale;
           colours[segment * 6 + end * 3 + c] = SRGB_TO_LINEAR[rgb[3 * point + c]];
         }
       }

@@ -11,7 +11,7 @@ export interface Viewpoint {
   up: Vec3;
 }
 
-const dot = (a: Vec3, b: Vec3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+export const dot = (a: Vec3, b: Vec3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 const cross = (a: Vec3, b: Vec3): Vec3 => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
 const normalise = (a: Vec3): Vec3 => {
   const l = Math.sqrt(dot(a, a));
@@ -65,4 +65,3 @@ export function project(view: Viewpoint, frame: Frame, p: Vec3): { x: number; y:
   };
 }
 
-export { dot };
