@@ -140,8 +140,11 @@ export class HostSession {
     private readonly session: string,
   ) {}
 
-  /** Starts the host in automation mode and waits for its page to load. */
-  static async start(dirs: HostDirs = makeHostDirs()): Promise<HostSession> {
+  /**
+   * Starts the host in automation mode and waits for its page to load; the
+   * brand intro is skipped (a click) and waited out unless `keepIntro`.
+   */
+  static async start(dirs: HostDirs = makeHostDirs(), { keepIntro = false } = {}): Promise<HostSession> {
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
       env: { ...process.env, ...dirs.env },
@@ -156,7 +159,23 @@ export class HostSession {
     const created = await command(base, 'POST', '/session', { capabilities: { alwaysMatch: capabilities } });
     const host = new HostSession(dirs, driver, base, (created as { sessionId: string }).sessionId);
     await waitFor(() => host.run<boolean>('return document.readyState === "complete"'), 600, 100);
+    if (!keepIntro && !(await host.introGone(true))) throw new Error('the brand intro did not end');
     return host;
+  }
+
+  /** Waits until the brand intro is over; with `skip`, clicks it away meanwhile. */
+  introGone(skip = false, attempts = 600): Promise<boolean> {
+    return waitFor(
+      () =>
+        this.run<boolean>(
+          `const intro = document.querySelector('.brand-intro');
+           if (arguments[0]) intro?.click();
+           return !intro && !document.documentElement.hasAttribute('data-intro');`,
+          skip,
+        ),
+      attempts,
+      100,
+    );
   }
 
   /** Runs a function body in the page and returns its result. */

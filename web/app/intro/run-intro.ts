@@ -93,9 +93,11 @@ export function runIntro(intro: HTMLElement, onDone: () => void): () => void {
     const t = clock?.currentTime;
     return typeof t === 'number' ? t : performance.now() - mountedAt;
   };
+  let writeDebug = () => {};
   const setPhase = (next: IntroPhase) => {
     phase = next;
     intro.dataset.phase = next;
+    writeDebug();
   };
   const later = (ms: number, task: () => void) => timers.push(setTimeout(task, ms));
 
@@ -252,11 +254,11 @@ export function runIntro(intro: HTMLElement, onDone: () => void): () => void {
   const showDebug = () => {
     const line = find('.intro-debug');
     if (!line) return;
-    const write = () => {
+    writeDebug = () => {
       line.textContent = debugLine({ reduced, phase, elapsed: elapsed(), skip: skipped, width: window.innerWidth, height: window.innerHeight });
     };
-    write();
-    const id = setInterval(write, DEBUG_EVERY_MS);
+    writeDebug();
+    const id = setInterval(writeDebug, DEBUG_EVERY_MS);
     cleanups.push(() => clearInterval(id));
   };
 

@@ -38,28 +38,29 @@ function schedule(frame: () => void): () => void {
   return () => clearTimeout(id);
 }
 
-function compile(gl: Gl, type: number, source: string): WebGLShader {
-  const shader = gl.createShader(type);
-  if (!shader) throw new Error('no shader object');
-  gl.shaderSource(shader, source);
-  gl.compileShader(shader);
-  if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS) && !gl.isContextLost()) {
-    throw new Error(gl.getShaderInfoLog(shader) || 'shader did not compile');
-  }
-  return shader;
-}
-
-function link(gl: Gl, vertex: string, fragment: string): WebGLProgram {
+/** Compiles and links without waiting for the result (it may compile in parallel). */
+function buildProgram(gl: Gl, vertex: string, fragment: string): WebGLProgram | null {
   const program = gl.createProgram();
-  if (!program) throw new Error('no program object');
-  gl.attachShader(program, compile(gl, gl.VERTEX_SHADER, vertex));
-  gl.attachShader(program, compile(gl, gl.FRAGMENT_SHADER, fragment));
+  if (!program) return null;
+  for (const [type, source] of [
+    [gl.VERTEX_SHADER, vertex],
+    [gl.FRAGMENT_SHADER, fragment],
+  ] as const) {
+    const shader = gl.createShader(type);
+    if (!shader) return null;
+    gl.shaderSource(shader, source);
+    gl.compileShader(shader);
+    gl.attachShader(program, shader);
+  }
   gl.bindAttribLocation(program, 0, 'aPos');
   gl.linkProgram(program);
-  if (!gl.getProgramParameter(program, gl.LINK_STATUS) && !gl.isContextLost()) {
-    throw new Error(gl.getProgramInfoLog(program) || 'program did not link');
-  }
   return program;
+}
+
+/** Whether the link has finished; always true without parallel compilation. */
+function linkSettled(gl: Gl, program: WebGLProgram): boolean {
+  const parallel = gl.getExtension('KHR_parallel_shader_compile') as { COMPLETION_STATUS_KHR: number } | null;
+  return !parallel || !!gl.getProgramParameter(program, parallel.COMPLETION_STATUS_KHR);
 }
 
 /** Device-pixel rectangle (origin bottom left) covering every visible tile and its shadow. */
@@ -90,20 +91,27 @@ export function runGlass(init: GlassInit, reply: (message: GlassReply) => void):
     reply({ type: 'failed', message: 'WebGL unavailable' });
     return null;
   }
-  let program: WebGLProgram;
-  try {
-    program = link(gl, init.vertex, init.fragment);
-  } catch (error) {
-    reply({ type: 'failed', message: String((error as Error).message ?? error) });
+  const program = buildProgram(gl, init.vertex, init.fragment);
+  if (!program) {
+    reply({ type: 'failed', message: 'no program object' });
     return null;
   }
-  gl.useProgram(program);
+  let linked = false;
+  let u: Record<'res' | 'dpr' | 't' | 'ptr' | 'sq' | 'op', WebGLUniformLocation | null>;
+  const settle = (): boolean => {
+    if (linked) return true;
+    if (!linkSettled(gl, program)) return false;
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program) || 'program did not link');
+    linked = true;
+    gl.useProgram(program);
+    const at = (name: string) => gl.getUniformLocation(program, name);
+    u = { res: at('uRes'), dpr: at('uDpr'), t: at('uT'), ptr: at('uPtr'), sq: at('uSq'), op: at('uOp') };
+    return true;
+  };
   gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
   gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 3, -1, -1, 3]), gl.STATIC_DRAW);
   gl.enableVertexAttribArray(0);
   gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
-  const at = (name: string) => gl.getUniformLocation(program, name);
-  const u = { res: at('uRes'), dpr: at('uDpr'), t: at('uT'), ptr: at('uPtr'), sq: at('uSq'), op: at('uOp') };
 
   let size = { width: init.width, height: init.height, dpr: Math.min(init.dpr, 2.5) };
   let mark = init.mark;
@@ -124,6 +132,15 @@ export function runGlass(init: GlassInit, reply: (message: GlassReply) => void):
     cancel = null;
     const t = now() - init.start;
     if (leftAt !== undefined && t - leftAt > INTRO.glassLinger) return;
+    try {
+      if (!settle()) {
+        cancel = schedule(frame);
+        return;
+      }
+    } catch (error) {
+      reply({ type: 'failed', message: String((error as Error).message ?? error) });
+      return;
+    }
     fit();
     const poses = init.squares.map((square) => squarePose(square, t, mark, leftAt));
     poses.forEach((pose, i) => {
