@@ -12,6 +12,7 @@ interface Probe {
   notes: string[];
   readPage(options?: { images?: boolean }): { text: string; image: string | null; count: number; omitted: number };
   capture3DView(limitMs?: number): Promise<string | null>;
+  readFiles(): Promise<{ read: string; refused: string }>;
   ask(question: string): Promise<{ reply: string; actions: Array<Record<string, unknown>> }>;
   pending(): { kind: string; question: string; confirmLabel: string } | null;
   confirm(): Promise<void>;
@@ -132,6 +133,8 @@ describe('the assistant on a real page', () => {
     expect(reading.text).toContain('图 8：示例图 8');
     expect(reading.text).not.toContain('图 9：');
     expect(reading.text).toContain('另有 2 张图片未读取，请打开具体作品或附截图查看。');
+    // an image file given to the assistant, and one that does not decode
+    expect(await page.evaluate(() => assistantProbe.readFiles())).toEqual({ read: 'data:image/jpeg;base64,', refused: '浏览器无法读取图片。' });
   });
 
   it('proposes a ticket it cannot help with, and files it with its number once confirmed', async () => {

@@ -30,13 +30,28 @@ export function firstFitting(encode: (quality: number) => string): string {
   throw new AssistantImageError('图片过大，请选择局部截图。');
 }
 
-/** Decodes an image file and encodes it; refuses images above 40 million pixels. */
+/** Loads an image file; its size is known before its pixels are decoded. */
+function loadImage(file: Blob): Promise<{ image: HTMLImageElement; release(): void }> {
+  const url = URL.createObjectURL(file);
+  const image = new Image();
+  return new Promise((resolve, reject) => {
+    image.onload = () => resolve({ image, release: () => URL.revokeObjectURL(url) });
+    image.onerror = () => {
+      URL.revokeObjectURL(url);
+      reject(new AssistantImageError('浏览器无法读取图片。'));
+    };
+    image.src = url;
+  });
+}
+
+/** Decodes an image file and encodes it; refuses images above 40 million pixels before drawing them. */
 export async function readImageFile(file: Blob): Promise<string> {
-  const bitmap = await createImageBitmap(file);
+  const { image, release } = await loadImage(file);
   try {
-    if (bitmap.width * bitmap.height > PIXEL_LIMIT) throw new AssistantImageError('图片像素过多。');
-    return encodeForAssistant(bitmap, bitmap.width, bitmap.height);
+    const { naturalWidth: width, naturalHeight: height } = image;
+    if (width * height > PIXEL_LIMIT) throw new AssistantImageError('图片像素过多。');
+    return encodeForAssistant(image, width, height);
   } finally {
-    bitmap.close();
+    release();
   }
 }

@@ -4,6 +4,7 @@
 import { askAssistant } from '../../../service/calls';
 import { runActions, type ChatActionHost } from '../action-page';
 import { capture3DView } from '../capture-3d';
+import { readImageFile } from '../encode';
 import { confirmPending, pendingConfirmation } from '../confirmation';
 import { readPage } from '../page-reading';
 import { TAB_LABELS } from '../tabs';
@@ -34,6 +35,20 @@ const probe = {
   readPage,
   capture3DView,
   ask,
+  /** Reads a PNG drawn here, and a file that is no image. */
+  async readFiles() {
+    const canvas = document.createElement('canvas');
+    canvas.width = 300;
+    canvas.height = 200;
+    canvas.getContext('2d')!.fillRect(0, 0, 150, 100);
+    const png = await new Promise<Blob>((resolve) => canvas.toBlob((blob) => resolve(blob!), 'image/png'));
+    const read = await readImageFile(png);
+    const refused = await readImageFile(new Blob(['not an image'], { type: 'image/png' })).then(
+      () => '',
+      (error: Error) => error.message,
+    );
+    return { read: read.slice(0, 23), refused };
+  },
   pending: () => {
     const card = pendingConfirmation();
     return card && { kind: card.kind, question: card.question, confirmLabel: card.confirmLabel };
