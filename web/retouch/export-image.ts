@@ -2,6 +2,7 @@
 // work's folder on the desktop, or handed to the browser as a download.
 import { fetchJobFile } from '../service';
 import { saveWorkFile, worksFolderName } from '../library';
+import { downloadBlob } from '../shared/browser-download';
 import { isDesktopClient } from '../shared/desktop-bridge';
 import { workAddress, type RetouchWork } from './edit-flow';
 
@@ -40,22 +41,13 @@ export interface ExportServices {
   now(): Date;
 }
 
-function browserDownload(name: string, blob: Blob): void {
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  link.style.display = 'none';
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60_000);
-}
+/** How long a download's object URL is kept for the browser to take the file. */
+const REVOKE_AFTER_MS = 60_000;
 
 export const pageExporting: ExportServices = {
   fetchImage: (work, image) => fetchJobFile(work.job_id, image, workAddress(work)),
   saveToFolder: saveWorkFile,
-  download: browserDownload,
+  download: (name, blob) => downloadBlob(blob, name, REVOKE_AFTER_MS),
   isDesktop: isDesktopClient,
   now: () => new Date(),
 };

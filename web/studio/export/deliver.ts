@@ -1,5 +1,6 @@
 // Where a finished video goes: the work's folder in the desktop client
 // (then shown in the file manager), else a browser download.
+import { downloadBlob } from '../../shared/browser-download';
 import { isDesktopClient } from '../../shared/desktop-bridge';
 import { openWorksFolder, saveWorkFile, worksFolderName } from '../../library';
 import type { MoveId } from '../moves';
@@ -12,18 +13,6 @@ export function exportFolder(jobId: string | undefined): string {
   return jobId ? worksFolderName(jobId) : EXPORTS_FOLDER;
 }
 
-export function downloadFile(file: Blob, name: string): void {
-  const url = URL.createObjectURL(file);
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = name;
-  a.style.display = 'none';
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), REVOKE_AFTER_MS);
-}
-
 export async function deliverVideo(file: Blob, shots: readonly MoveId[], jobId: string | undefined): Promise<void> {
   const now = Date.now();
   if (isDesktopClient()) {
@@ -33,5 +22,5 @@ export async function deliverVideo(file: Blob, shots: readonly MoveId[], jobId: 
       return;
     }
   }
-  downloadFile(file, browserFileName(shots, now));
+  downloadBlob(file, browserFileName(shots, now), REVOKE_AFTER_MS);
 }
