@@ -1,11 +1,11 @@
 #include "atomic_file.h"
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
 
+#include "hex_text.h"
 #include "signing.h"
 
 namespace lumora {
@@ -21,8 +21,7 @@ bool is_temporary_name(const std::string& name) {
   if (!name.ends_with(kTempSuffix) || name.size() < tag + kTempSuffix.size() + 2) return false;
   const size_t dot = name.size() - kTempSuffix.size() - tag - 1;
   if (name[dot] != '.') return false;
-  return std::all_of(name.begin() + dot + 1, name.end() - kTempSuffix.size(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return is_lower_hex(std::string_view(name).substr(dot + 1, tag), tag);
 }
 
 }  // namespace

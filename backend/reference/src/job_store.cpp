@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "atomic_file.h"
+#include "hex_text.h"
 #include "signing.h"
 
 namespace lumora {
@@ -13,14 +14,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-bool is_hex(std::string_view text, size_t size) {
-  if (text.size() != size) return false;
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
 
 TaskStatus status_from_name(const std::string& name) {
   if (name == "done") return TaskStatus::Done;
@@ -63,21 +56,21 @@ const char* status_name(TaskStatus status) {
   return "queued";
 }
 
-bool is_job_id(std::string_view text) { return is_hex(text, 32); }
+bool is_job_id(std::string_view text) { return is_lower_hex(text, 32); }
 
 bool is_call_id(std::string_view text) {
-  return text.size() == 41 && text[32] == '-' && is_hex(text.substr(0, 32), 32) &&
-         is_hex(text.substr(33), 8);
+  return text.size() == 41 && text[32] == '-' && is_lower_hex(text.substr(0, 32), 32) &&
+         is_lower_hex(text.substr(33), 8);
 }
 
 bool is_viewer_file_name(std::string_view text) {
   return text.size() == 44 && text.starts_with("scene_") && text.ends_with(".splat") &&
-         is_hex(text.substr(6, 32), 32);
+         is_lower_hex(text.substr(6, 32), 32);
 }
 
 bool is_edit_file_name(std::string_view text) {
   return text.size() == 41 && text.starts_with("edit_") && text.ends_with(".jpg") &&
-         is_hex(text.substr(5, 32), 32);
+         is_lower_hex(text.substr(5, 32), 32);
 }
 
 bool is_image_file_name(std::string_view text) {

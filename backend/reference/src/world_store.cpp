@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "atomic_file.h"
+#include "hex_text.h"
 #include "signing.h"
 
 namespace lumora {
@@ -54,12 +55,6 @@ std::optional<Generation> from_json(const json& j) {
   } catch (const json::exception&) {
     return std::nullopt;
   }
-}
-
-bool is_lower_hex(std::string_view text, size_t size) {
-  return text.size() == size && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
 }
 
 }  // namespace
