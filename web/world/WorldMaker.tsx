@@ -19,6 +19,7 @@ import { discardWorldTask, startWorld, storedWorldModel, storeWorldModel, useWor
 import type { WorldTask } from './world-tasks';
 import * as T from './world-texts';
 import { WorldWalk, type WorldScene } from './WorldWalk';
+import '../ui/pill-button.css';
 import './world-maker.css';
 
 export interface WorldMakerProps {
@@ -147,7 +148,7 @@ export function WorldMaker({ work, poster, scene, title, world: worldFlag }: Wor
           <ellipse cx="100" cy="64" rx="88" ry="30" pathLength={100} strokeDasharray={`${(state === 'pending' ? progress : state === 'done' ? 1 : 0.18) * 100} 100`} />
         </svg>
         {state === 'done' && (
-          <button type="button" className="world-enter world-enter-visual" onClick={() => setWalking(true)}>
+          <button type="button" className="pill-button world-enter-visual" onClick={() => setWalking(true)}>
             走进世界 →
           </button>
         )}
@@ -199,7 +200,7 @@ export function WorldMaker({ work, poster, scene, title, world: worldFlag }: Wor
               />
             </label>
             <div className="world-start">
-              <button type="button" className="world-primary" disabled={submitting || connecting} onClick={() => void start()}>
+              <button type="button" className="pill-button pill-button-primary" disabled={submitting || connecting} onClick={() => void start()}>
                 {submitting ? '正在提交…' : '✦ 创建场景'}
               </button>
               <StartNote task={task} startError={startError} connecting={connecting} demo={demo} />
@@ -270,7 +271,7 @@ function PendingCopy({ task, now, progress, armed, onAbandon }: PendingProps) {
       )}
       <p className="world-note">{T.LEAVE_NOTE}</p>
       {!task.demo && elapsed > 3 * expected && (
-        <button type="button" className="world-quiet" data-armed={armed || undefined} onClick={onAbandon}>
+        <button type="button" className="pill-button pill-button-quiet" data-armed={armed || undefined} onClick={onAbandon}>
           {armed ? '再点一次：放弃这次生成' : '等太久了，放弃这次生成'}
         </button>
       )}
@@ -290,15 +291,15 @@ function DoneCopy({ task, armed, onEnter, onRegenerate }: { task: WorldTask; arm
       )}
       <p className="world-text">{task.demo ? T.DEMO_DONE_TEXT : T.WALK_TEXT}</p>
       <div className="world-start">
-        <button type="button" className="world-primary" onClick={onEnter}>
+        <button type="button" className="pill-button pill-button-primary" onClick={onEnter}>
           走进世界 →
         </button>
         {task.world?.marbleUrl && (
-          <a className="world-quiet" href={task.world.marbleUrl} target="_blank" rel="noopener noreferrer">
+          <a className="pill-button pill-button-quiet" href={task.world.marbleUrl} target="_blank" rel="noopener noreferrer">
             {T.OPEN_ELSEWHERE}
           </a>
         )}
-        <button type="button" className="world-quiet" data-armed={armed || undefined} onClick={onRegenerate}>
+        <button type="button" className="pill-button pill-button-quiet" data-armed={armed || undefined} onClick={onRegenerate}>
           {armed ? '再点一次：换掉这个世界' : '重新生成'}
         </button>
       </div>
