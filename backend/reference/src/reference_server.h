@@ -4,19 +4,12 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "connection_hub.h"
-#include "hub_server.h"
+#include "listening_servers.h"
 #include "service.h"
 
 namespace lumora {
-
-// Addresses to listen on for `host`: loopback names also get the IPv6
-// loopback, so "localhost" works for clients that try ::1 first.
-std::vector<std::string> listen_hosts(const std::string& host);
 
 class ReferenceServer {
  public:
@@ -38,9 +31,7 @@ class ReferenceServer {
 
   Service& service_;
   ExtraRoutes extra_routes_;
-  // Declared before the hub so its workers are gone before the servers.
-  std::vector<std::unique_ptr<HubServer>> servers_;
-  ConnectionHub hub_;
+  ListeningServers servers_;
 };
 
 }  // namespace lumora

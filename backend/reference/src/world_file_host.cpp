@@ -2,10 +2,8 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "file_response.h"
-#include "reference_server.h"
 
 namespace lumora {
 namespace {
@@ -53,7 +51,7 @@ WorldFileHost::WorldFileHost(const WorldStore& worlds, const std::string& secret
       base_url_("http://" + link_host(host) + ":" + std::to_string(port)),
       port_(port),
       link_seconds_(link_seconds),
-      hub_(file_host_limits()) {}
+      servers_(file_host_limits()) {}
 
 std::string WorldFileHost::link(const std::string& world_id, const std::string& name) const {
   const int64_t expires = now_seconds() + link_seconds_;
@@ -102,28 +100,11 @@ void WorldFileHost::serve(const httplib::Request& req, httplib::Response& res) c
 }
 
 bool WorldFileHost::bind(const std::string& host) {
-  for (const auto& address : listen_hosts(host)) {
-    auto server = std::make_unique<HubServer>(hub_);
-    install(*server);
-    if (server->bind(address, port_)) {
-      servers_.push_back(std::move(server));
-    } else if (servers_.empty()) {
-      return false;
-    }
-  }
-  return true;
+  return servers_.bind(host, port_, [this](httplib::Server& server) { install(server); });
 }
 
-void WorldFileHost::run() {
-  std::vector<std::thread> listeners;
-  for (const auto& server : servers_) {
-    listeners.emplace_back([&server] { server->listen_after_bind(); });
-  }
-  for (auto& listener : listeners) listener.join();
-}
+void WorldFileHost::run() { servers_.run(); }
 
-void WorldFileHost::stop() {
-  for (const auto& server : servers_) server->stop();
-}
+void WorldFileHost::stop() { servers_.stop(); }
 
 }  // namespace lumora

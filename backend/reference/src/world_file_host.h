@@ -5,12 +5,9 @@
 #include <httplib.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "connection_hub.h"
-#include "hub_server.h"
+#include "listening_servers.h"
 #include "signing.h"
 #include "world_store.h"
 
@@ -42,8 +39,7 @@ class WorldFileHost {
   std::string base_url_;
   int port_;
   int64_t link_seconds_;
-  std::vector<std::unique_ptr<HubServer>> servers_;
-  ConnectionHub hub_;
+  ListeningServers servers_;
 };
 
 }  // namespace lumora
