@@ -251,7 +251,7 @@ function Companion({ page, visionEnabled, onNavigate }: CompanionProps) {
     sideLayout: open && layout.layout === 'side',
   });
 
-  const { offer } = useReactions({ visionEnabled, open, errors, stage, bubble, say, mood, openPanel, send, setAlertDot, rootRef });
+  const { offer, autoLook, setAutoLookOn } = useReactions({ visionEnabled, open, errors, stage, bubble, say, mood, openPanel, send, setAlertDot, rootRef });
   const drop = usePhotoDrop({ compact, say, mood, closePanel: () => setOpen(false) });
 
   // greeting, once per browser session
@@ -346,8 +346,8 @@ function Companion({ page, visionEnabled, onNavigate }: CompanionProps) {
               pageImage,
               onScreenshot: setScreenshot,
               onPageImage: setPageImage,
-              autoLook: offer?.autoLook ?? false,
-              onAutoLookOff: () => offer?.autoLookOff(),
+              autoLook,
+              onAutoLookOff: () => setAutoLookOn(false),
             }}
           />
         </div>
@@ -380,7 +380,7 @@ function Companion({ page, visionEnabled, onNavigate }: CompanionProps) {
         </div>
       )}
       {chip ? (
-        <button type="button" className="ziv-chip" aria-label="展开ziv并聊天" onClick={() => openPanel()} {...drag.handlers}>
+        <button type="button" className="ziv-chip" aria-label="展开ziv并聊天" onClick={() => drag.swallowClick() || openPanel()} {...drag.handlers}>
           ziv{alertDot && <i className="ziv-dot" />}
         </button>
       ) : (

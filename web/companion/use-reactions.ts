@@ -30,7 +30,10 @@ export interface ReactionHost {
 
 type Moment = { kind: 'upload'; file: File } | { kind: 'developed' };
 
-export function useReactions(host: ReactionHost): { offer: (LookOffer & { autoLook: boolean; autoLookOff(): void }) | null; autoLook: boolean; setAutoLookOn(on: boolean): void } {
+const offerText = (moment: Moment) =>
+  moment.kind === 'upload' ? '开始显影啦，第一次唤醒 GPU 可能要几分钟～等的时候，可以给我看看这张照片吗？' : '显影好啦！要让我看看 3D 效果吗？';
+
+export function useReactions(host: ReactionHost): { offer: LookOffer | null; autoLook: boolean; setAutoLookOn(on: boolean): void } {
   const ref = useRef(host);
   ref.current = host;
   const [offer, setOffer] = useState<Moment | null>(null);
@@ -108,8 +111,7 @@ export function useReactions(host: ReactionHost): { offer: (LookOffer & { autoLo
       if (!ref.current.visionEnabled || !detail || (detail.kind === 'upload' && !(detail.file instanceof Blob))) return;
       if (isAutoLook()) return void look(detail);
       setOffer(detail);
-      const text = detail.kind === 'upload' ? '开始显影啦，第一次唤醒 GPU 可能要几分钟～等的时候，可以给我看看这张照片吗？' : '显影好啦！要让我看看 3D 效果吗？';
-      ref.current.say(text, detail.kind === 'upload' ? 'happy' : 'excited', [
+      ref.current.say(offerText(detail), detail.kind === 'upload' ? 'happy' : 'excited', [
         { label: '给你看', run: () => void look(detail) },
         { label: '以后直接看', run: () => (setAutoLookOn(true), void look(detail)) },
         { label: '不用啦', run: () => (setOffer(null), ref.current.bubble.hide()) },
@@ -122,12 +124,10 @@ export function useReactions(host: ReactionHost): { offer: (LookOffer & { autoLo
   const card =
     offer &&
     ({
-      text: offer.kind === 'upload' ? '开始显影啦，第一次唤醒 GPU 可能要几分钟～等的时候，可以给我看看这张照片吗？' : '显影好啦！要让我看看 3D 效果吗？',
+      text: offerText(offer),
       look: () => void look(offer),
       always: () => (setAutoLookOn(true), void look(offer)),
       dismiss: () => setOffer(null),
-      autoLook,
-      autoLookOff: () => setAutoLookOn(false),
-    } satisfies LookOffer & { autoLook: boolean; autoLookOff(): void });
+    } satisfies LookOffer);
   return { offer: card || null, autoLook, setAutoLookOn };
 }
