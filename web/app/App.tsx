@@ -3,6 +3,7 @@
 import { useEffect, useLayoutEffect, useRef } from 'react';
 import { prefersReducedMotion } from '../ui/motion';
 import { useAssistantEvents, usePressFeedback, useUiZoom, useWarmup } from './frame-effects';
+import { WorkspaceBackdrop } from './backdrop/WorkspaceBackdrop';
 import { BrandIntro } from './intro/BrandIntro';
 import { LandingExperience } from '../showcase';
 import { NavBar, PageTabs, useDockLayout } from './nav/NavBar';
@@ -58,6 +59,7 @@ export function App() {
   return (
     <div ref={rootRef} className="nelva-root" data-theme={theme} data-showcase-motion={showcaseMotion ?? undefined}>
       <BrandIntro />
+      <WorkspaceBackdrop />
       {!entered && <LandingExperience onExitStart={onExitStart} onEnter={onEnter} exitDuration={LANDING_EXIT_MS} />}
       {showcaseMotion && !reduced && <Shutter key={showcaseMotion} motion={showcaseMotion} />}
       <div

@@ -76,8 +76,9 @@ async function openIntro(query: string, options: BrowserContextOptions & { init?
   };
 }
 
+/** Reloads with the intro's clock held from its first frame. */
 async function reload(visit: Visit): Promise<void> {
-  await visit.rate(1);
+  await visit.rate(0);
   await visit.page.reload();
 }
 
@@ -143,11 +144,9 @@ describe('brand intro', () => {
     for (const [reason, afterReady, act] of skips) {
       await reload(visit);
       await running(visit);
-      if (afterReady) {
-        await visit.rate(10);
-        await expect.poll(() => visit.elapsed()).toBeGreaterThanOrEqual(7830);
-      }
-      await visit.rate(0);
+      // the clock is held from the first frame; after ready is a seek past 7830 ms
+      if (afterReady) await visit.page.evaluate(() => document.getAnimations().forEach((a) => (a.currentTime = 8000)));
+      expect((await visit.elapsed()) >= 7830).toBe(afterReady);
       await visit.page.mouse.move(640, 400);
       await act(visit.page);
       await expect.poll(() => visit.page.evaluate(() => document.documentElement.getAttribute('data-intro'))).not.toBe('play');
