@@ -132,7 +132,7 @@ export const ChatPanel = forwardRef<HTMLTextAreaElement, Props>(function ChatPan
         </button>
       </div>
       <footer className="ziv-foot">
-        ziv 形象由 Lumora 绘制（<a href="/companion/whale/LICENSE.txt" target="_blank" rel="noopener noreferrer">许可</a>）· 非 DeepSeek 官方 · Canvas 2D 绘制 · 回答由 AI 生成，仅供参考，请勿发送密码或密钥
+        ziv 形象由 Lumora 绘制（<a href="/companion/whale/LICENSE.txt" target="_blank" rel="noopener noreferrer">许可</a>）· Canvas 2D 绘制 · 回答由助手自动生成，仅供参考，请勿发送密码或密钥
       </footer>
     </section>
   );

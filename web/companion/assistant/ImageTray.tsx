@@ -27,7 +27,7 @@ export interface ImageTrayProps {
 
 const VISION_NOTE = '每条消息会自动带上页面文字和按钮名称（不含输入框、密码和图片），方便ziv帮你看、帮你点。图片只在你在这里附上后随消息发送。';
 const NO_VISION_NOTE = '图片查看等待后端更新；页面文字仍会随消息发送。';
-const PRIVACY_NOTE = '图片只随你下一条消息交给 DeepSeek。截图里的隐私文字不会自动遮挡，请先检查。';
+const PRIVACY_NOTE = '图片只随你下一条消息交给助手服务。截图里的隐私文字不会自动遮挡，请先检查。';
 
 export function ImageTray(props: ImageTrayProps) {
   const { vision, busy, screenshot, pageImage } = props;
