@@ -92,7 +92,7 @@ export function DevelopStage({ development, local }: Props) {
     case 'done':
       return (
         <div className="develop-done">
-          <svg viewBox="0 0 52 52" aria-hidden="true">
+          <svg className="ok-check" viewBox="0 0 52 52" aria-hidden="true">
             <circle cx="26" cy="26" r="24" />
             <path d="M15 27 l8 8 l15 -17" />
           </svg>
