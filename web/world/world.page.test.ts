@@ -1,50 +1,30 @@
-// The world card and the world view in Chromium, on one work developed once
-// for the file: real generations on a world service with a short generation
-// time or a fault, and demo mode on a service with world generation off.
-// Each test starts its service on a fresh copy of the developed work's data
-// and opens the work again with no world state left from an earlier test.
-import { cpSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+// The world card and the world view in Chromium: demo mode on the shared
+// service (world generation off), and real generations on a service of
+// their own with a short generation time.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, BrowserContext, Page, Request } from 'playwright-core';
-import { launchChromium } from '../testing/browser';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { launchChromium, serviceUrl } from '../testing/browser';
 import { startReferenceService, type ReferenceService } from '../testing/reference-service';
-import { cardState, developInStudio, enter, openProduct, reopenFromLibrary } from './testing/world-page';
+import { cardState, developInStudio, openProduct, reopenFromLibrary } from './testing/world-page';
 
 let browser: Browser;
-let context: BrowserContext;
-let page: Page;
-/** The service data holding the developed work, copied for each test. */
-let developedData: string;
+let context: BrowserContext | undefined;
 let service: ReferenceService | undefined;
-let serviceData: string | undefined;
-let stopCounting: (() => void) | undefined;
-const PORT = Number(process.env.LUMORA_TEST_PORT ?? 18000) + 1;
+const PORT = Number(process.env.LUMORA_TEST_PORT ?? 18000);
 const shots = process.env.LUMORA_WORLD_SHOTS;
 
 beforeAll(async () => {
   browser = await launchChromium();
-  developedData = mkdtempSync(join(tmpdir(), 'lumora-world-'));
-  const developing = await startReferenceService(PORT, ['--world'], developedData);
-  try {
-    ({ context, page } = await openProduct(browser, developing.url));
-    await developInStudio(page);
-  } finally {
-    await developing.stop();
-  }
-}, 600_000);
+}, 120_000);
 
 afterAll(async () => {
   await browser?.close();
-  if (developedData) rmSync(developedData, { recursive: true, force: true });
 });
 
 afterEach(async () => {
-  stopCounting?.();
+  await context?.close();
   await service?.stop();
-  if (serviceData) rmSync(serviceData, { recursive: true, force: true });
-  service = serviceData = stopCounting = undefined;
+  context = service = undefined;
 });
 
 interface StoredTask {
@@ -57,42 +37,29 @@ interface StoredTask {
 const storedTasks = (page: Page) => page.evaluate(() => JSON.parse(localStorage.getItem('nelva-world-v1') ?? '{}') as Record<string, StoredTask>);
 const onlyTask = async (page: Page) => Object.values(await storedTasks(page))[0];
 
-/** The world calls the page sends, by kind, until the test ends. */
-function worldCalls() {
+/** The world calls the page sends, by kind. */
+function worldCalls(ctx: BrowserContext) {
   const seen = { generate: 0, lookup: 0 };
-  const count = (r: Request) => {
+  ctx.on('request', (r) => {
     if (r.method() === 'POST' && r.url().includes('/world/generate')) seen.generate++;
     if (r.method() === 'GET' && r.url().includes('/world/requests/')) seen.lookup++;
-  };
-  context.on('request', count);
-  stopCounting = () => context.off('request', count);
+  });
   return seen;
 }
 
-/**
- * The developed work on a service started with `flags` on a copy of its data,
- * opened again in the studio with no world task or model choice stored.
- */
-async function studioOn(flags: string[]) {
-  serviceData = mkdtempSync(join(tmpdir(), 'lumora-world-'));
-  cpSync(developedData, serviceData, { recursive: true });
-  service = await startReferenceService(PORT, flags, serviceData);
-  // A page of its own, so nothing an earlier test left running carries over.
-  await page.close();
-  page = await context.newPage();
-  await enter(page);
-  await page.evaluate(() => {
-    localStorage.removeItem('nelva-world-v1');
-    localStorage.removeItem('nelva-world-model');
-  });
-  const calls = worldCalls();
-  await reopenFromLibrary(page);
-  return { calls };
+/** A world service of its own with the given test settings, and the product pointed at it, in the studio. */
+async function studioOnWorldService(k: number, flags: string[]) {
+  service = await startReferenceService(PORT + k, ['--world', ...flags]);
+  const opened = await openProduct(browser, service.url);
+  context = opened.context;
+  const calls = worldCalls(context);
+  await developInStudio(opened.page);
+  return { page: opened.page, calls };
 }
 
 describe('world card with the service generating worlds', () => {
   it('creates a world, picks it up again after a reload, opens it, walks and takes a screenshot', async () => {
-    const { calls } = await studioOn(['--world', '--world-seconds', '25']);
+    const { page, calls } = await studioOnWorldService(1, ['--world-seconds', '25']);
     const card = page.locator('#world-card');
     await card.getByText('照片会发送给重建服务生成世界。').waitFor();
     expect(await card.getByText('演示模式').count()).toBe(0);
@@ -135,7 +102,7 @@ describe('world card with the service generating worlds', () => {
   }, 900_000);
 
   it('keeps a start answered by a gateway error, finds the same generation by its request id, and gives it up with two clicks', async () => {
-    const { calls } = await studioOn(['--world', '--world-drop-answer', '502', '--world-seconds', '3600']);
+    const { page, calls } = await studioOnWorldService(3, ['--world-drop-answer', '502', '--world-seconds', '3600']);
     const card = page.locator('#world-card');
     await card.getByRole('button', { name: '✦ 创建场景' }).click();
     await card.locator('.world-connection[data-state=live]').waitFor({ timeout: 60_000 });
@@ -160,9 +127,13 @@ describe('world card with the service generating worlds', () => {
   }, 600_000);
 });
 
+
 describe('world card in demo mode', () => {
   it('runs the demo flow and opens the work’s own scene in fly mode without a quality picker', async () => {
-    await studioOn([]);
+    const opened = await openProduct(browser, serviceUrl());
+    context = opened.context;
+    const { page } = opened;
+    await developInStudio(page);
     const card = page.locator('#world-card');
     await card.getByText('演示模式').waitFor();
     await card.getByText('演示：约 15 秒走完整个流程。').waitFor();
@@ -187,5 +158,5 @@ describe('world card in demo mode', () => {
     await page.keyboard.press('Escape');
     await walk.waitFor({ state: 'detached' });
     expect(await page.evaluate(() => document.documentElement.hasAttribute('data-immersive'))).toBe(false);
-  }, 600_000);
+  });
 });

@@ -1,6 +1,7 @@
 // Page-test support for the world card: opens the product on a service,
 // develops a small photo through the create page and lands in the studio.
 import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { expect } from 'vitest';
 import { serviceUrl } from '../../testing/browser';
 import { testPhoto } from '../../library/testing/develop';
 
@@ -29,19 +30,18 @@ export async function enter(page: Page): Promise<void> {
   await page.getByRole('button', { name: '直接进入' }).click();
 }
 
+const activeTab = (page: Page) => page.locator('[aria-current=page]').first().textContent();
+
 async function tab(page: Page, name: string): Promise<void> {
   await page.getByRole('button', { name, exact: true }).first().click();
 }
 
-/**
- * Develops a photo through the create page and waits for the studio's world
- * card (with Playwright's waits, so it also serves a beforeAll).
- */
+/** Develops a photo through the create page and waits for the studio's world card. */
 export async function developInStudio(page: Page): Promise<void> {
   await tab(page, '创作');
   await page.getByRole('heading', { name: '从一张照片开始。' }).waitFor();
   await page.locator('.create-page input[type=file]').setInputFiles({ name: 'photo.jpg', mimeType: 'image/jpeg', buffer: testPhoto() });
-  await page.locator('[aria-current=page]', { hasText: /^工作室$/ }).first().waitFor({ timeout: 120_000 });
+  await expect.poll(() => activeTab(page), { timeout: 120_000 }).toBe('工作室');
   await page.locator('#world-card').waitFor();
 }
 
