@@ -1,7 +1,7 @@
 // The brand intro in the real desktop window: it plays to its end by itself
 // (glass tiles on whichever path the web view allows) and leaves a usable page.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { HostSession, waitFor } from './harness';
+import { clickButtonScript, HostSession, waitFor } from './harness';
 
 let host: HostSession;
 
@@ -19,7 +19,7 @@ describe('brand intro in the desktop host', () => {
     expect(await host.introGone(false, 1200)).toBe(true);
     const entered = await waitFor(() =>
       host.run<boolean>(`
-        [...document.querySelectorAll('button')].find((b) => b.textContent?.startsWith('直接进入'))?.click();
+        ${clickButtonScript('直接进入')};
         return !!document.querySelector('.showcase-workspace:not([inert])');`),
     );
     expect(entered).toBe(true);

@@ -6,7 +6,7 @@
 import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { HostSession, makeHostDirs, sleep, waitFor, type HostDirs } from './harness';
+import { clickButtonScript, HostSession, makeHostDirs, sleep, waitFor, type HostDirs } from './harness';
 import { fakeGpu, provideEngineFiles } from './shell-support';
 
 const reference = resolve(process.env.BUILD ?? 'build', 'backend/reference/lumora-reference');
@@ -86,8 +86,7 @@ async function openCreate(session: HostSession): Promise<void> {
       if (panel && seen.at(-1) !== panel) seen.push(panel);
     }).observe(document, { subtree: true, childList: true, characterData: true });`);
   await waitFor(() => session.run<boolean>(`
-    const enter = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '直接进入');
-    enter?.click();
+    ${clickButtonScript('直接进入')};
     const tab = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '创作');
     tab?.click();
     return !!document.querySelector('.create-page');`));

@@ -3,7 +3,7 @@
 // page (the host's bridge is sealed, so the tests watch the window itself).
 import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { HostSession, hostWindows, sleep, waitFor } from './harness';
+import { clickButtonScript, HostSession, hostWindows, sleep, waitFor } from './harness';
 
 let host: HostSession;
 
@@ -11,7 +11,7 @@ beforeAll(async () => {
   host = await HostSession.start();
   const entered = await waitFor(() =>
     host.run<boolean>(`
-      [...document.querySelectorAll('button')].find((b) => b.textContent === '直接进入')?.click();
+      ${clickButtonScript('直接进入')};
       return !!document.querySelector('.showcase-workspace:not([inert])');`),
   );
   if (!entered) throw new Error('the workspace did not open');

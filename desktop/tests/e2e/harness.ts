@@ -65,6 +65,22 @@ export function openedUrls(dirs: HostDirs): string[] {
   }
 }
 
+/**
+ * A page-script expression that clicks the button labelled `label` (its text
+ * without the parts hidden from assistive technology, such as a decorative
+ * arrow) and is true when there was one.
+ */
+export const clickButtonScript = (label: string) => `(() => {
+  const labelOf = (b) => {
+    const copy = b.cloneNode(true);
+    copy.querySelectorAll('[aria-hidden="true"]').forEach((part) => part.remove());
+    return copy.textContent.trim();
+  };
+  const button = [...document.querySelectorAll('button')].find((b) => labelOf(b) === ${JSON.stringify(label)});
+  button?.click();
+  return !!button;
+})()`;
+
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 /**

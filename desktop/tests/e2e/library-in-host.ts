@@ -2,7 +2,7 @@
 // the library on `window.lumoraLibrary`), and the app reloaded without it and
 // entered at the works library, as a user would.
 import { libraryHarnessBundle } from '../../../web/library/testing/harness-page';
-import { type HostSession, waitFor } from './harness';
+import { clickButtonScript, type HostSession, waitFor } from './harness';
 
 /** Runs the library module beside the app, with its styles when asked, and waits until it is on `window`. */
 export async function loadLibraryModule(host: HostSession, { withStyles = false } = {}): Promise<void> {
@@ -24,14 +24,12 @@ export async function loadLibraryModule(host: HostSession, { withStyles = false 
   await waitFor(() => host.run<boolean>('return "lumoraLibrary" in window'), 200, 100);
 }
 
-const clickButton = (text: string) =>
-  `const b = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '${text}'); b?.click(); return !!b;`;
 
 /** Reloads the app without the library module and goes through the welcome into the works library. */
 export async function enterWorksLibrary(host: HostSession): Promise<void> {
   await host.run('location.reload()');
   await waitFor(() => host.run<boolean>('return document.readyState === "complete" && !("lumoraLibrary" in window)'), 300, 100);
   for (const step of ['直接进入', '作品库']) {
-    if (!(await waitFor(() => host.run<boolean>(clickButton(step)), 300, 200))) throw new Error(`${step} not found`);
+    if (!(await waitFor(() => host.run<boolean>(`return ${clickButtonScript(step)}`), 300, 200))) throw new Error(`${step} not found`);
   }
 }
