@@ -133,12 +133,14 @@ describe('video export in Chromium', () => {
   }, EXPORT_TIMEOUT);
 
   it('burns an exposure of +1 EV into a two-move sequence', async () => {
-    const page = await openStudio({ exposure: 1 });
+    // The sequence and the filter are what this checks; 10 fps keeps the frames few.
+    const fps = 10;
+    const page = await openStudio({ exposure: 1, exportSettings: { fps } });
     await tick(page, '缓推', '变焦');
     expect(await page.locator('.export-plan').textContent()).toBe('将导出：缓推 → 变焦');
     const { file, download } = await exportFile(page, 'pair.mp4');
     expect(download.suggestedFilename()).toMatch(/^Lumora_缓推变焦_\d{13}\.mp4$/);
-    expect(probeVideo(file).frames).toBe(Math.round((2.6 + 6 + 0.6 + 0.8 + 6 + 1) * FPS));
+    expect(probeVideo(file).frames).toBe(Math.round((2.6 + 6 + 0.6 + 0.8 + 6 + 1) * fps));
     // Both exports close on the photo's own viewpoint; only the filter differs.
     expect(lastFrameLuma(file)).toBeGreaterThan(orbitLuma * 1.4);
     await page.close();
