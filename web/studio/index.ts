@@ -12,3 +12,6 @@ export type { SplatViewer, SceneFormat } from './viewer';
 export function loadSplatViewer(): Promise<typeof import('./viewer').SplatViewer> {
   return import('./viewer').then((m) => m.SplatViewer);
 }
+
+/** The overview page's line-sculpture section (prepared scenes); see its props. */
+export { SculptureShowcase, type SculptureShowcaseProps } from './sculpture/SculptureShowcase';
