@@ -1,6 +1,6 @@
 // The page root: theme, landing, workspace (navigation bar and pages) and the
 // transitions between them.
-import { useEffect, useLayoutEffect, useRef } from 'react';
+import { Suspense, useEffect, useLayoutEffect, useRef } from 'react';
 import { prefersReducedMotion } from '../ui/motion';
 import { useAssistantEvents, usePressFeedback, useUiZoom, useWarmup } from './frame-effects';
 import { WorkspaceBackdrop } from './backdrop/WorkspaceBackdrop';
@@ -11,6 +11,7 @@ import { setShowcase, usePageState } from '../shared/page-store';
 import { Pages } from './pages';
 import { Shutter } from './Shutter';
 import { CompanionMount } from './companion-mount';
+import { DiagnosticsMount } from './diagnostics-mount';
 import { applyTheme, useTheme } from '../shared/theme';
 import './frame.css';
 
@@ -60,7 +61,11 @@ export function App() {
     <div ref={rootRef} className="nelva-root" data-theme={theme} data-showcase-motion={showcaseMotion ?? undefined}>
       <BrandIntro />
       <WorkspaceBackdrop />
-      {!entered && <LandingExperience onExitStart={onExitStart} onEnter={onEnter} exitDuration={LANDING_EXIT_MS} />}
+      {!entered && (
+        <Suspense fallback={null}>
+          <LandingExperience onExitStart={onExitStart} onEnter={onEnter} exitDuration={LANDING_EXIT_MS} />
+        </Suspense>
+      )}
       {showcaseMotion && !reduced && <Shutter key={showcaseMotion} motion={showcaseMotion} />}
       <div
         className="showcase-workspace"
@@ -74,6 +79,7 @@ export function App() {
         {dock && <PageTabs page={page} variant="dock" />}
       </div>
       <CompanionMount />
+      <DiagnosticsMount />
     </div>
   );
 }
