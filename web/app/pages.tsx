@@ -3,6 +3,7 @@
 import { lazy, Suspense, useEffect } from 'react';
 import { CreatePage, completeDevelopment } from '../create';
 import { LibraryPage, replaceCurrentWork, type CurrentWork } from '../library';
+import { OverviewPage } from '../overview';
 import { setRetouchCurrentWork } from '../retouch';
 import { setPage, useCurrentWork, usePageState, type PageId } from '../shared/page-store';
 import { PageErrorBoundary } from './PageErrorBoundary';
@@ -15,14 +16,6 @@ export function preloadViews(): void {
   const optional = import.meta.glob(['../retouch/*Page.tsx', '../world/*Page.tsx', '../companion/*.tsx', '../showcase/*.tsx']);
   const loaders = [() => import('../studio/StudioPage'), ...Object.values(optional)];
   for (const load of loaders) load().catch(() => undefined);
-}
-
-function Heading({ title }: { title: string }) {
-  return (
-    <section className="page-placeholder">
-      <h1>{title}</h1>
-    </section>
-  );
 }
 
 /** A developed scene becomes the current work; the replaced work's stored-file links are let go. */
@@ -50,14 +43,15 @@ function RetouchWorkFollower() {
 }
 
 export function Pages() {
-  const { page, createHeld } = usePageState();
+  const { page, createHeld, entered, showcaseMotion } = usePageState();
+  const workspaceReady = entered || showcaseMotion === 'enter';
   const onDemand = page === 'studio' || page === 'enhance' || page === 'gallery';
   return (
     <main className="pages">
       <RetouchWorkFollower />
       <div className="page" hidden={page !== 'home'}>
         <PageErrorBoundary>
-          <Heading title="概览" />
+          <OverviewPage setPage={setPage} active={page === 'home' && workspaceReady} ready={workspaceReady} />
         </PageErrorBoundary>
       </div>
       {(page === 'create' || createHeld) && (
