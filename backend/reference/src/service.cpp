@@ -13,6 +13,7 @@
 #include "json_body.h"
 #include "multipart.h"
 #include "scene_files.h"
+#include "web_caching.h"
 
 namespace lumora {
 namespace fs = std::filesystem;
@@ -401,7 +402,7 @@ void Service::web(const httplib::Request& req, httplib::Response& res) {
   std::error_code ec;
   if (!fs::is_regular_file(wanted, ec)) wanted = root / "index.html";
   if (!fs::is_regular_file(wanted, ec)) return refuse(res, 404, "找不到请求的内容。");
-  if (wanted.filename() == "index.html") res.set_header("Cache-Control", "no-cache");
+  if (answer_web_cache(req, res, wanted)) return;
   send_file(req, res, wanted, media_type_for(wanted));
 }
 
