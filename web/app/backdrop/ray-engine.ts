@@ -1,5 +1,7 @@
 // Draws the backdrop shader on a canvas: paced frames, step-down and freeze,
 // pauses while scrolling, hidden or behind an immersive view, still frames.
+// The canvas carries its state: data-level, data-fps, data-frame, data-tone.
+import { buildProgram } from '../../shared/gl-program';
 import { isImmersive, isScrollBusy, measureRefreshRate } from '../../shared/tiers';
 import { BackdropPacer, type BackdropQuality } from './pacing';
 import { RAY_FRAGMENT, RAY_VERTEX } from './ray-shader';
@@ -41,24 +43,6 @@ function pageBackground(): [number, number, number] {
   } catch {
     return [1, 1, 1];
   }
-}
-
-function compileProgram(gl: Gl): WebGLProgram | null {
-  const program = gl.createProgram();
-  if (!program) return null;
-  for (const [type, source] of [
-    [gl.VERTEX_SHADER, RAY_VERTEX],
-    [gl.FRAGMENT_SHADER, RAY_FRAGMENT],
-  ] as const) {
-    const shader = gl.createShader(type);
-    if (!shader) return null;
-    gl.shaderSource(shader, source);
-    gl.compileShader(shader);
-    gl.attachShader(program, shader);
-  }
-  gl.bindAttribLocation(program, 0, 'aPos');
-  gl.linkProgram(program);
-  return program;
 }
 
 /** Resolves once the program has linked (polled once per frame where compilation runs in parallel). */
@@ -105,7 +89,7 @@ export function startRayEngine(canvas: HTMLCanvasElement, options: RayEngineOpti
   let frame = 0;
   const disposers: (() => void)[] = [];
 
-  const program = compileProgram(gl);
+  const program = buildProgram(gl, RAY_VERTEX, RAY_FRAGMENT);
   const animating = () => !stopped && !pacer.frozen && active && !options.reduced;
 
   const setLevel = () => {
@@ -114,8 +98,9 @@ export function startRayEngine(canvas: HTMLCanvasElement, options: RayEngineOpti
     else delete canvas.dataset.fps;
   };
 
-  const draw = (t: number) => {
-    if (!uniforms || stopped) return;
+  /** Draws one frame at scene time t (seconds); false before the program is ready or once stopped. */
+  const draw = (t: number): boolean => {
+    if (!uniforms || stopped) return false;
     const step = pacer.step;
     const w = Math.max(1, Math.round(window.innerWidth * step.scale));
     const h = Math.max(1, Math.round(window.innerHeight * step.scale));
@@ -129,9 +114,19 @@ export function startRayEngine(canvas: HTMLCanvasElement, options: RayEngineOpti
     gl.uniform1f(uniforms.DARK, dark ? 1 : 0);
     gl.uniform1f(uniforms.FLOW, options.quality.flow);
     gl.drawArrays(gl.TRIANGLES, 0, 3);
+    return true;
   };
 
-  const still = () => draw(options.reduced ? REDUCED_T : (performance.now() - start) / 1000);
+  /** Tells on the canvas what it shows: a still or a moving frame, in which theme. */
+  const markFrame = (frame: 'still' | 'moving') => {
+    const tone = dark ? 'dark' : 'light';
+    if (canvas.dataset.frame !== frame) canvas.dataset.frame = frame;
+    if (canvas.dataset.tone !== tone) canvas.dataset.tone = tone;
+  };
+
+  const still = () => {
+    if (draw(options.reduced ? REDUCED_T : (performance.now() - start) / 1000)) markFrame('still');
+  };
 
   const tick = (now: number) => {
     frame = 0;
@@ -144,7 +139,7 @@ export function startRayEngine(canvas: HTMLCanvasElement, options: RayEngineOpti
     if (!pacer.due(now)) return;
     pointer.x += (pointer.tx - pointer.x) * POINTER_FOLLOW;
     pointer.y += (pointer.ty - pointer.y) * POINTER_FOLLOW;
-    draw((now - start) / 1000);
+    if (draw((now - start) / 1000)) markFrame('moving');
     const event = pacer.rendered(now);
     if (!event) return;
     setLevel();

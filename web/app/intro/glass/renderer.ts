@@ -1,5 +1,6 @@
 // The glass tiles' render loop. The same code runs in a worker on an
 // offscreen canvas or, where that is not possible, on the page thread.
+import { buildProgram } from '../../../shared/gl-program';
 import { INTRO, squarePose, type MarkGeometry, type SquareFlight, type SquarePose } from '../timeline';
 
 export interface GlassInit {
@@ -36,25 +37,6 @@ function schedule(frame: () => void): () => void {
   }
   const id = setTimeout(frame, 16);
   return () => clearTimeout(id);
-}
-
-/** Compiles and links without waiting for the result (it may compile in parallel). */
-function buildProgram(gl: Gl, vertex: string, fragment: string): WebGLProgram | null {
-  const program = gl.createProgram();
-  if (!program) return null;
-  for (const [type, source] of [
-    [gl.VERTEX_SHADER, vertex],
-    [gl.FRAGMENT_SHADER, fragment],
-  ] as const) {
-    const shader = gl.createShader(type);
-    if (!shader) return null;
-    gl.shaderSource(shader, source);
-    gl.compileShader(shader);
-    gl.attachShader(program, shader);
-  }
-  gl.bindAttribLocation(program, 0, 'aPos');
-  gl.linkProgram(program);
-  return program;
 }
 
 /** Whether the link has finished; always true without parallel compilation. */
