@@ -1,6 +1,7 @@
 // The page root's shared state: the current tab with its route counter, the
-// landing/workspace hand-over, and the work open in the studio and retouch
-// tabs. Pages import the operations; React reads through usePageState.
+// landing/workspace hand-over, whether a development runs, and the work open
+// in the studio and retouch tabs. Pages import the operations; React reads
+// through usePageState.
 import { useSyncExternalStore } from 'react';
 
 export type PageId = 'home' | 'create' | 'studio' | 'enhance' | 'gallery';
@@ -20,6 +21,8 @@ export interface PageState {
   diagnosticsOpen: boolean;
   /** The create page stays mounted while it is busy or holds a photo. */
   createHeld: boolean;
+  /** A photo is being uploaded and developed into a scene. */
+  developing: boolean;
 }
 
 let state: PageState = {
@@ -30,6 +33,7 @@ let state: PageState = {
   warm: false,
   diagnosticsOpen: false,
   createHeld: false,
+  developing: false,
 };
 const listeners = new Set<() => void>();
 
@@ -76,6 +80,10 @@ export function setWarm(): void {
 
 export function setCreateHeld(held: boolean): void {
   if (held !== state.createHeld) update({ createHeld: held });
+}
+
+export function setDeveloping(developing: boolean): void {
+  if (developing !== state.developing) update({ developing });
 }
 
 export function setDiagnosticsOpen(open: boolean): void {

@@ -1,7 +1,8 @@
 // The create flow's duties at the page root, connected once when the page
 // loads: photos offered by the companion, keeping the create page mounted
-// while it is busy or holds a photo, and the first service health check.
-import { setCreateHeld, setPage } from '../../shared/page-store';
+// while it is busy or holds a photo, telling the page whether a development
+// runs, and the first service health check.
+import { setCreateHeld, setDeveloping, setPage } from '../../shared/page-store';
 import { startServiceConnection } from '../compute/service-connection';
 import { createSession, installCompanionUploadHandler, keepCreateMounted } from './companion';
 
@@ -11,6 +12,10 @@ export function connectCreateToPageRoot(): void {
   if (connected || typeof window === 'undefined') return;
   connected = true;
   installCompanionUploadHandler(() => setPage('create'));
-  createSession.subscribe(() => setCreateHeld(keepCreateMounted(createSession.get())));
+  createSession.subscribe(() => {
+    const session = createSession.get();
+    setCreateHeld(keepCreateMounted(session));
+    setDeveloping(session.busy);
+  });
   startServiceConnection();
 }
