@@ -24,10 +24,11 @@ async function openRetouch(): Promise<void> {
   await page.locator('.retouch-page').waitFor();
 }
 
-/** Holds the page's `/edit` requests until the test lets them reach the service. */
-async function holdEdits(): Promise<{ held: () => number; release(): Promise<void> }> {
+/** Holds the page's POST requests to `path` until the test lets them reach the service. */
+async function holdPosts(path: string): Promise<{ held: () => number; release(): Promise<void> }> {
   const waiting: Route[] = [];
-  await page.route('**/edit', (route) => {
+  const pattern = `**/${path}`;
+  await page.route(pattern, (route) => {
     if (route.request().method() !== 'POST') return route.continue();
     waiting.push(route);
   });
@@ -35,7 +36,7 @@ async function holdEdits(): Promise<{ held: () => number; release(): Promise<voi
     held: () => waiting.length,
     async release() {
       for (const route of waiting.splice(0)) await route.continue();
-      await page.unroute('**/edit');
+      await page.unroute(pattern);
     },
   };
 }
@@ -116,7 +117,7 @@ describe('retouch tab', () => {
   });
 
   it('lets editing and redeveloping exclude each other; the redeveloped version opens as a new work in the studio', async () => {
-    const edits = await holdEdits();
+    const edits = await holdPosts('edit');
     await page.getByRole('region', { name: '精细修图预设' }).getByRole('button', { name: /日落暖调/ }).click();
     await send().click();
     await expect.poll(edits.held).toBe(1);
@@ -129,9 +130,13 @@ describe('retouch tab', () => {
     await expect.poll(() => versions().count()).toBe(2);
 
     const works = await workCount();
+    // The redevelopment waits at its first request until its running state has been seen.
+    const rerender = await holdPosts('rerender');
     await redevelop().last().click();
+    await expect.poll(rerender.held).toBe(1);
     await page.getByText('正在用这张图重新显影 3D 场景…').waitFor();
     expect(await send().isDisabled()).toBe(true);
+    await rerender.release();
     await expect.poll(activeTab, { timeout: 240_000 }).toBe('工作室');
     await expect.poll(workCount).toBe(works + 1);
   }, 600_000);
