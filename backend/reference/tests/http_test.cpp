@@ -58,7 +58,9 @@ TEST_F(Http, HealthSaysWhatThisServiceCanDo) {
   for (const char* off : {"serverless", "assist", "assist_vision", "assist_search", "world"}) {
     EXPECT_EQ(h[off], false) << off;
   }
-  EXPECT_FALSE(h.contains("engine"));
+  // Only the local engine names itself, with the phase of its model.
+  EXPECT_EQ(h.contains("engine"), testing::testing_local_engine());
+  if (testing::testing_local_engine()) EXPECT_EQ(h["engine"], "lumora-local-engine");
 }
 
 TEST_F(Http, WholeJobCycle) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -33,13 +34,20 @@ fs::path fresh_temp_dir(const std::string& prefix) {
   return dir;
 }
 
+bool testing_local_engine() { return std::getenv("LUMORA_SERVICE_COMMAND") != nullptr; }
+
+std::string service_command() {
+  const char* command = std::getenv("LUMORA_SERVICE_COMMAND");
+  return command ? command : LUMORA_REFERENCE_BINARY;
+}
+
 ServiceProcess::ServiceProcess(std::vector<std::string> extra_args, fs::path data_dir)
     : port_(free_port()), data_dir_(std::move(data_dir)) {
   if (data_dir_.empty()) {
     data_dir_ = fresh_temp_dir("lumora-ref-test-");
     owns_data_ = true;
   }
-  std::vector<std::string> args = {LUMORA_REFERENCE_BINARY, "--port", std::to_string(port_),
+  std::vector<std::string> args = {service_command(), "--port", std::to_string(port_),
                                    "--data", data_dir_.string()};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   pid_ = ::fork();
@@ -51,7 +59,7 @@ ServiceProcess::ServiceProcess(std::vector<std::string> extra_args, fs::path dat
     ::_exit(127);
   }
   auto cli = client();
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 1200; ++i) {  // the local engine takes seconds to import its libraries
     if (auto res = cli.Get("/healthz"); res && res->status == 200) return;
     if (!running()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

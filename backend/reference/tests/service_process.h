@@ -40,6 +40,10 @@ class ServiceProcess {
 };
 
 int free_port();
+// The program under test: LUMORA_SERVICE_COMMAND when set (the local engine's
+// launcher, which takes the same flags), else the built reference service.
+std::string service_command();
+bool testing_local_engine();
 std::filesystem::path fresh_temp_dir(const std::string& prefix);
 
 }  // namespace lumora::testing
