@@ -13,6 +13,8 @@ host="$BUILD/desktop/lumora"
 # The landing's demonstration scenes at full density (cached in the build
 # folder; developed again only when the builder or the photographs change).
 bash scripts/showcase-scenes.sh "$BUILD" dist
+# The overview page's scene-wall tiles and workflow photo, from those scenes' posters.
+bash scripts/overview-stills.sh dist
 
 if [ -x "$service" ]; then
   "$service" --port 8000 --data "$DATA" --web dist --enhance --assist builtin --world --parent-pid $$ &
