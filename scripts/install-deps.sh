@@ -7,13 +7,13 @@ packages=(
   build-essential cmake pkg-config ninja-build
   libgtest-dev libgmock-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
-  libbrotli-dev nlohmann-json3-dev libcpp-httplib-dev libssl-dev
+  libbrotli-dev nlohmann-json3-dev libcpp-httplib-dev libssl-dev libfreetype-dev
   libturbojpeg0-dev libjpeg-dev libpng-dev libwebp-dev libheif-dev zlib1g-dev
   xvfb xauth x11-utils openbox webkit2gtk-driver
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-gl
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   chromium chromium-driver ffmpeg imagemagick curl wrk
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-urw-base35
   mate-backgrounds plasma-workspace-wallpapers
 )
 
