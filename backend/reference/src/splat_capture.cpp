@@ -88,7 +88,8 @@ bool project(const Splat& s, const Frame& f, Footprint& out) {
   return true;
 }
 
-void blend(const Footprint& fp, int width, int height, std::vector<double>& rgb) {
+// Blends "over" into premultiplied colour and coverage (4 values per pixel).
+void blend(const Footprint& fp, int width, int height, std::vector<double>& rgba) {
   const int x0 = std::max(0, int(std::floor(fp.u - fp.radius)));
   const int x1 = std::min(width - 1, int(std::ceil(fp.u + fp.radius)));
   const int y0 = std::max(0, int(std::floor(fp.v - fp.radius)));
@@ -100,10 +101,11 @@ void blend(const Footprint& fp, int width, int height, std::vector<double>& rgb)
       const double power = 0.5 * (fp.a * dx * dx + 2 * fp.b * dx * dy + fp.c * dy * dy);
       const double alpha = std::min(kMaxAlpha, fp.opacity * std::exp(-power));
       if (alpha < kMinAlpha) continue;
-      double* out = &rgb[(size_t(py) * size_t(width) + size_t(px)) * 3];
+      double* out = &rgba[(size_t(py) * size_t(width) + size_t(px)) * 4];
       out[0] += alpha * (fp.r - out[0]);
       out[1] += alpha * (fp.g - out[1]);
       out[2] += alpha * (fp.bl - out[2]);
+      out[3] += alpha * (1 - out[3]);
     }
   }
 }
@@ -135,12 +137,20 @@ RgbaImage render_capture(const std::vector<Splat>& splats, const CapturePose& po
     seen.push_back(fp);
   }
   std::stable_sort(seen.begin(), seen.end(), [](const Footprint& a, const Footprint& b) { return a.depth > b.depth; });
-  std::vector<double> rgb(size_t(width) * size_t(height) * 3, 0.0);
-  for (const Footprint& fp : seen) blend(fp, width, height, rgb);
+  std::vector<double> rgba(size_t(width) * size_t(height) * 4, 0.0);
+  for (const Footprint& fp : seen) blend(fp, width, height, rgba);
 
+  // Pixels the thinned splats cover only in part take the colour of what
+  // covers them rather than darkening towards the black behind: otherwise
+  // the gaps come out as dark specks that the painter turns into strokes.
   RgbaImage image{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 4, 255)};
-  for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i)
-    for (int ch = 0; ch < 3; ++ch) image.rgba[i * 4 + ch] = uint8_t(std::clamp(std::lround(rgb[i * 3 + ch]), 0L, 255L));
+  for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) {
+    const double cover = rgba[i * 4 + 3];
+    for (int ch = 0; ch < 3; ++ch) {
+      const double value = cover > 0 ? rgba[i * 4 + ch] / cover : 0;
+      image.rgba[i * 4 + ch] = uint8_t(std::clamp(std::lround(value), 0L, 255L));
+    }
+  }
   return image;
 }
 
