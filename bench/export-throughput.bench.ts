@@ -25,7 +25,7 @@ interface Bench {
 async function measure(tier: 'low' | 'mid', width: number) {
   const page = await pages.browser.newPage({ viewport: { width: 800, height: 1000 }, reducedMotion: 'reduce' });
   await page.addInitScript((t) => localStorage.setItem('nelva-perf-choice', t), tier);
-  await page.goto(`${pages.server.url}/studio/export/testing/harness.html?url=/scene/bench.splat&bench`);
+  await page.goto(`${pages.server.url}/studio/testing/harness.html?url=/scene/bench.splat&export&bench`);
   await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 600_000 });
   await page.locator('.move-tag', { hasText: SHOT }).click();
   await page.locator('.move-free').click();

@@ -57,9 +57,9 @@ async function openStudio({ exposure = 0, encoderMaxWidth, scene = sceneUrl, exp
         config.width > max ? { supported: false, config } : check(config);
     }, encoderMaxWidth);
   }
-  const query = new URLSearchParams({ url: scene, steady: '' });
+  const query = new URLSearchParams({ url: scene, steady: '', export: '' });
   for (const [name, value] of Object.entries(exportSettings)) query.set(name, String(value));
-  await page.goto(`${pages.server.url}/studio/export/testing/harness.html?${query}`);
+  await page.goto(`${pages.server.url}/studio/testing/harness.html?${query}`);
   await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 300_000 });
   return page;
 }
@@ -244,7 +244,7 @@ describe('export card without an encoder', () => {
     await page.addInitScript(() => {
       delete (window as { VideoEncoder?: unknown }).VideoEncoder;
     });
-    await page.goto(`${pages.server.url}/studio/export/testing/harness.html?${new URLSearchParams({ url: sceneUrl })}`);
+    await page.goto(`${pages.server.url}/studio/testing/harness.html?${new URLSearchParams({ url: sceneUrl, export: '' })}`);
     await page.waitForSelector('.studio-viewer[data-scene-ready]', { timeout: 90_000 });
     await tick(page, '环绕');
     expect(await exportButton(page).isDisabled()).toBe(true);

@@ -1,5 +1,7 @@
-// Test page: one StudioViewer on a themed page, its inputs from the query.
+// Test page: one StudioViewer on a themed page, its inputs from the query;
+// with `export` in the query it shows the export card.
 import { createRoot } from 'react-dom/client';
+import { exportCardFromQuery } from '../export/testing/export-card';
 import { StudioViewer, type StudioHandle } from '../StudioViewer';
 import { holdPixelRatioWhenAsked } from './steady-ratio';
 import './harness.css';
@@ -14,6 +16,8 @@ function exposeStudio(studio: StudioHandle) {
   return null;
 }
 
+const card = q.has('export') ? exportCardFromQuery(q) : exposeStudio;
+
 createRoot(document.getElementById('root')!).render(
   <main className="harness">
     <StudioViewer
@@ -21,7 +25,7 @@ createRoot(document.getElementById('root')!).render(
       sceneFormat={q.get('format') === 'ply' ? 'ply' : 'splat'}
       posterUrl={q.get('poster') ?? undefined}
       previewQuality={q.get('quality') === 'mobile' ? 'mobile' : 'full'}
-      exportCard={exposeStudio}
+      exportCard={card}
       parseLimitMs={q.has('parseLimit') ? Number(q.get('parseLimit')) : undefined}
     />
   </main>,

@@ -13,8 +13,8 @@ const repoRoot = resolve(__dirname, '../../..');
 
 /** The studio page (stage and rig) and the bare renderer page. */
 export const STUDIO_PAGES = ['web/studio/testing/harness.html', 'web/studio/testing/bare.html'];
-/** The studio page with the export card. */
-export const EXPORT_PAGES = ['web/studio/export/testing/harness.html'];
+/** The studio page, which shows the export card when asked by its query. */
+export const EXPORT_PAGES = ['web/studio/testing/harness.html'];
 /** The studio page with the line-sculpture card, or the sculpture viewer alone. */
 export const SCULPTURE_PAGES = ['web/studio/sculpture/testing/harness.html'];
 
