@@ -108,6 +108,7 @@ describe('world explorer in Chromium', () => {
     const shown = (await logOf(page)).filter((e) => e.event === 'quality').map((e) => (e.value as { shown: string }).shown);
     expect(shown[0]).toBe('100k');
     expect(shown).toContain('500k');
+    expect((await logOf(page)).find((e) => e.event === 'ready')?.value).toBe(true);
     expect(requests).toEqual(['world_100k.spz', 'world_500k.spz', 'world_full_res.spz']);
     expect(await debugOf(page)).toMatchObject({ collider: false, goal: 'full_res' });
     await page.close();

@@ -52,6 +52,8 @@ export interface WorldEngineOptions {
 
 const CLEAR_COLOR = 0x0b0c0d;
 const COLLIDER_GRACE_MS = 1500;
+/** How long "ready" waits for a frame that shows the sorted splats (a slow software sort). */
+const FIRST_FRAME_GRACE_MS = 10_000;
 const UPGRADE_PAUSE_MS = 400;
 const SWAP_OVERLAP_MS = 120;
 const UPGRADE_CHECK_MS = 1000;
@@ -115,6 +117,9 @@ export class WorldEngine {
   private collider: Collider | null = null;
   private firstShown!: () => void;
   private readonly shownOnce = new Promise<void>((resolve) => (this.firstShown = resolve));
+  private sortedFrameDrawn = false;
+  private drewSorted!: () => void;
+  private readonly drawnOnce = new Promise<void>((resolve) => (this.drewSorted = resolve));
 
   constructor(options: WorldEngineOptions) {
     this.o = options;
@@ -262,6 +267,7 @@ export class WorldEngine {
       pixelRatio: this.renderer.getPixelRatio(),
       splats: splatCount(this.mesh),
       quality: LEVELS[this.shown] ?? null,
+      sortedFrameDrawn: this.sortedFrameDrawn,
       looping: this.looping,
       auto: this.auto,
       goal: LEVELS[this.goal] ?? null,
@@ -299,9 +305,12 @@ export class WorldEngine {
       if (!this.live) return;
       if (!this.collider) this.walker.resetToSpawn();
       this.ready = true;
+      this.requestRender();
+      // The veil lifts on "ready": wait until a frame shows the sorted splats, not an empty canvas.
+      await Promise.race([this.drawnOnce, delay(FIRST_FRAME_GRACE_MS)]);
+      if (!this.live) return;
       this.o.onProgress?.(1);
       this.o.onReady?.();
-      this.requestRender();
       void this.upgrade();
     } catch (error) {
       if (this.live) this.o.onError?.(asError(error));
@@ -573,7 +582,12 @@ export class WorldEngine {
       this.applyRatio(this.governor.ratio);
       this.stillShown = false;
     }
+    const sorted = this.mesh !== null && !splatsBusy(this.spark);
     this.renderer.render(this.scene, this.camera);
+    if (sorted && !this.sortedFrameDrawn) {
+      this.sortedFrameDrawn = true;
+      this.drewSorted();
+    }
     this.budget = Math.max(0, this.budget - 1);
     const interval = this.lastRenderAt >= 0 ? now - this.lastRenderAt : 0;
     this.lastRenderAt = now;

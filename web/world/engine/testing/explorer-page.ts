@@ -54,7 +54,8 @@ export async function startEngine(page: Page, options: Record<string, unknown>):
       pixelRatio: 1,
       ...opts,
       onProgress: record('progress'),
-      onReady: record('ready'),
+      // "ready" records whether a frame with the sorted splats was already on screen.
+      onReady: () => log.push({ event: 'ready', value: (w.__engine as { __debug: { sortedFrameDrawn: boolean } }).__debug.sortedFrameDrawn }),
       onError: record('error'),
       onQuality: record('quality'),
       onFirstMove: record('firstMove'),
