@@ -21,3 +21,19 @@ foreach(check IN ITEMS engine installer)
   add_test(NAME local_engine_${check} COMMAND /usr/bin/python3 "${local_engine_dir}/tests/${check}_test.py")
   set_tests_properties(local_engine_${check} PROPERTIES TIMEOUT 400)
 endforeach()
+
+# The engine files beside the desktop executable (engine/ next to it), where
+# the host's local_engine_start and local_engine_install find them.
+file(GLOB local_engine_modules CONFIGURE_DEPENDS "${local_engine_dir}/lumora_engine/*.py")
+set(local_engine_files "${local_engine_dir}/engine.py" "${local_engine_dir}/install-engine.sh"
+  "${local_engine_dir}/install-engine.ps1")
+set(local_engine_out "$<TARGET_FILE_DIR:lumora>/engine")
+add_custom_command(
+  OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/local-engine-files.stamp"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${local_engine_out}/lumora_engine"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${local_engine_files} "$<TARGET_FILE:lumora-scene-convert>" "${local_engine_out}"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${local_engine_modules} "${local_engine_out}/lumora_engine"
+  COMMAND ${CMAKE_COMMAND} -E touch "${CMAKE_CURRENT_BINARY_DIR}/local-engine-files.stamp"
+  DEPENDS ${local_engine_files} ${local_engine_modules} lumora-scene-convert
+  COMMENT "Installing the local engine files beside the desktop executable")
+add_custom_target(lumora-engine-files ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/local-engine-files.stamp")

@@ -1,6 +1,6 @@
 // Helpers for the shell-command end-to-end tests: a fake NVIDIA driver, the
 // engine files beside the host executable, and process inspection.
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 
 import { hostBinary, type HostDirs } from './harness';
@@ -12,12 +12,21 @@ export function worksFolderOf(dirs: HostDirs): string {
   return join(dirs.env.HOME, 'Documents', 'Lumora 作品');
 }
 
-/** Creates the engine folder beside the host for one test file; answers its remover. */
+/**
+ * Replaces the engine folder beside the host (the build installs the real
+ * engine there) with these files for one test file; answers the remover,
+ * which puts the build's folder back.
+ */
 export function provideEngineFiles(files: Record<string, string>): () => void {
-  if (existsSync(engineFiles)) throw new Error(`${engineFiles} exists already; remove it first`);
+  const built = `${engineFiles}.built`;
+  if (existsSync(built)) throw new Error(`${built} exists already; restore it first`);
+  if (existsSync(engineFiles)) renameSync(engineFiles, built);
   mkdirSync(join(engineFiles, 'vendor'), { recursive: true });
   for (const [name, text] of Object.entries(files)) writeFileSync(join(engineFiles, name), text, { mode: 0o755 });
-  return () => rmSync(engineFiles, { recursive: true, force: true });
+  return () => {
+    rmSync(engineFiles, { recursive: true, force: true });
+    if (existsSync(built)) renameSync(built, engineFiles);
+  };
 }
 
 /** Makes the GPU test pass: a driver library in a folder of LD_LIBRARY_PATH. */
