@@ -1,7 +1,8 @@
 // The landing showcase in real Chromium with the build's tiny `test`-density
 // scenes served for /scene/: poster first, then the live scene, the automatic
-// advance, the credits, the poster fallback with reload, and reduced motion.
-import { readFileSync } from 'node:fs';
+// advance, the credits, the poster fallback with reload, the quotation written
+// from the build's stroke data, and reduced motion.
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContextOptions, Page } from 'playwright-core';
@@ -9,7 +10,7 @@ import { launchChromium, serviceUrl } from '../testing/browser';
 
 const SCENE_DIR = path.resolve(process.env.BUILD ?? 'build', 'scenes', 'test');
 const DEADLINE = { timeout: 90_000 };
-const TYPES: Record<string, string> = { '.webp': 'image/webp', '.ksplat': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8' };
+const TYPES: Record<string, string> = { '.json': 'application/json', '.webp': 'image/webp', '.ksplat': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8' };
 
 let browser: Browser;
 beforeAll(async () => {
@@ -25,8 +26,9 @@ async function openLanding(query: string, missing: Set<string>, options: Browser
   const page = await context.newPage();
   await page.route((url) => url.pathname.startsWith('/scene/'), (route) => {
     const name = path.basename(new URL(route.request().url()).pathname);
-    if (missing.has(name)) return route.fulfill({ status: 404, body: '' });
-    const body = readFileSync(path.join(SCENE_DIR, name));
+    const file = path.join(SCENE_DIR, name);
+    if (missing.has(name) || !existsSync(file)) return route.fulfill({ status: 404, body: '' });
+    const body = readFileSync(file);
     const headers = { 'Content-Type': TYPES[path.extname(name)] ?? 'application/octet-stream', 'Content-Length': String(body.length) };
     return route.fulfill({ status: 200, headers, body: route.request().method() === 'HEAD' ? '' : body });
   });
@@ -35,6 +37,17 @@ async function openLanding(query: string, missing: Set<string>, options: Browser
 }
 
 const landing = (page: Page) => page.locator('.landing-x');
+
+/** The quotation drawn from the build's strokes, every ink stroke fully revealed. */
+async function expectQuotationWritten(page: Page, id: string): Promise<void> {
+  const ink = page.locator(`.landing-x[data-scene="${id}"] .tagline[data-written] .tagline-ink path`);
+  await ink.first().waitFor({ state: 'attached', ...DEADLINE });
+  const shown = await ink.evaluateAll((paths) =>
+    paths.map((p) => [getComputedStyle(p).strokeDashoffset, getComputedStyle(p).opacity].join()),
+  );
+  expect(shown.length).toBeGreaterThan(20);
+  expect(new Set(shown)).toEqual(new Set(['0px,1']));
+}
 
 describe('landing showcase', () => {
   it('shows the poster, then the live scene, advances after the dwell and links the credits', async () => {
@@ -63,6 +76,7 @@ describe('landing showcase', () => {
     await page.locator('.landing-x[data-status="fallback"]').waitFor(DEADLINE);
     await expect.poll(() => page.getByRole('status').innerText()).toContain('原图预览');
     expect(await page.locator('img[data-poster="victoria"]').isVisible()).toBe(true);
+    await expectQuotationWritten(page, 'victoria');
 
     missing.clear();
     await page.getByRole('button', { name: '重新载入 3D' }).click();
@@ -72,7 +86,7 @@ describe('landing showcase', () => {
 
   it('with reduced motion stays on its scene, writes the quotation at once, and Escape enters the workspace', async () => {
     const page = await openLanding('dwell=1', new Set(), { reducedMotion: 'reduce' });
-    expect(await page.locator('.tagline[data-written]').count()).toBe(1);
+    await expectQuotationWritten(page, 'victoria');
     await page.locator('.landing-x[data-status="ready"] .hero-view[data-frame]').waitFor(DEADLINE);
     // With a 1 ms dwell an advancing landing would have moved on before its first frame.
     expect(await landing(page).getAttribute('data-scene')).toBe('victoria');

@@ -1,9 +1,12 @@
-// The landing's pure rules: which splat file a device loads, the camera maths
-// and the scene list's shape.
+// The landing's pure rules: which splat file a device loads, the camera maths,
+// the scene list's shape and the quotations' stroke data and timeline.
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { cameraTarget, dragTarget, easeOffset, fieldOfView, photoExtent, resolutionLadder } from './camera';
 import { dwellMs } from './landing-timing';
 import { sceneFile, type DeviceFacts } from './scene-file';
+import { parseTaglines, strokeTimeline, writingEnds } from './tagline-data';
 import { DWELL_MS, SCENES } from './scenes';
 
 const victoria = SCENES[0];
@@ -76,5 +79,51 @@ describe('scenes', () => {
     expect(dwellMs('')).toBe(DWELL_MS);
     expect(dwellMs('?dwell=2500')).toBe(2500);
     expect(dwellMs('?dwell=-3')).toBe(DWELL_MS);
+  });
+});
+
+describe('tagline strokes', () => {
+  const stroke = (len: number, gap: 'stroke' | 'word' = 'stroke') => ({ d: 'M0 0L1.5 -2', len, gap });
+  const record = (over: object = {}) => ({ lang: 'fr', text: 'Un', source: '', w: 10, h: 8, weight: 4.42, strokes: [stroke(3)], ...over });
+
+  it.each([
+    ['a well-formed record', record(), true],
+    ['a curve in a path', record({ strokes: [{ ...stroke(3), d: 'M0 0C1 1 2 2 3 3' }] }), false],
+    ['a path that does not start with a move', record({ strokes: [{ ...stroke(3), d: 'L1 1' }] }), false],
+    ['an unknown pause', record({ strokes: [{ ...stroke(3), gap: 'line' }] }), false],
+    ['no strokes', record({ strokes: [] }), false],
+    ['a zero width', record({ w: 0 }), false],
+  ])('%s', (_name, r, kept) => {
+    expect(parseTaglines({ taglines: { seine: r } }).has('seine')).toBe(kept);
+  });
+
+  it('times strokes by length and script, pauses longer before words, and writes in at most 3.4 s', () => {
+    const latin = strokeTimeline('fr', [stroke(125, 'word'), stroke(10), stroke(50, 'word')], false);
+    expect(latin).toEqual([
+      { delay: 0, duration: 100 },
+      { delay: 130, duration: 55 },
+      { delay: 285, duration: 55 },
+    ]);
+    const cjk = strokeTimeline('ja', [stroke(90, 'word'), stroke(9), stroke(9, 'word')], true);
+    expect(cjk.map((t) => t.delay)).toEqual([400, 400 + 100 + 26, 400 + 100 + 26 + 80 + 70]);
+    const long = strokeTimeline('zh-Hant', Array.from({ length: 100 }, () => stroke(90)), false);
+    expect(writingEnds(long)).toBeCloseTo(3400);
+    expect(writingEnds(strokeTimeline('en', Array.from({ length: 100 }, () => stroke(90)), true))).toBeCloseTo(3800);
+  });
+
+  it('the build wrote every quotation of the scene list as well-formed strokes', () => {
+    const file = path.resolve(process.env.BUILD ?? 'build', 'scenes', 'test', 'taglines.json');
+    const taglines = parseTaglines(JSON.parse(readFileSync(file, 'utf8')));
+    for (const s of SCENES) {
+      const t = taglines.get(s.id);
+      expect(t?.text, s.id).toBe(s.quote.text.join('\n'));
+      expect(t?.lang).toBe(s.lang);
+      for (const { d } of t?.strokes ?? []) {
+        const xy = [...d.matchAll(/-?\d+(\.\d+)?/g)].map((m) => Number(m[0]));
+        expect(Math.min(...xy)).toBeGreaterThanOrEqual(0);
+        expect(Math.max(...xy.filter((_, i) => i % 2 === 0))).toBeLessThanOrEqual(t!.w);
+        expect(Math.max(...xy.filter((_, i) => i % 2 === 1))).toBeLessThanOrEqual(t!.h);
+      }
+    }
   });
 });
