@@ -110,10 +110,21 @@ export function runGlass(init: GlassInit, reply: (message: GlassReply) => void):
     if (canvas.width !== w || canvas.height !== h) Object.assign(canvas, { width: w, height: h });
   };
 
+  const clear = () => {
+    gl.viewport(0, 0, canvas.width, canvas.height);
+    gl.disable(gl.SCISSOR_TEST);
+    gl.clearColor(0, 0, 0, 0);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+  };
+
   const frame = () => {
     cancel = null;
     const t = now() - init.start;
-    if (leftAt !== undefined && t - leftAt > INTRO.glassLinger) return;
+    if (leftAt !== undefined && t - leftAt > INTRO.glassLinger) {
+      // A slow machine may not have drawn the faded-out tiles: never leave a stale frame behind.
+      clear();
+      return;
+    }
     try {
       if (!settle()) {
         cancel = schedule(frame);
@@ -129,10 +140,7 @@ export function runGlass(init: GlassInit, reply: (message: GlassReply) => void):
       squares.set([pose.x, pose.y, pose.half, (pose.rotation * Math.PI) / 180], i * 4);
       opacities[i] = pose.opacity;
     });
-    gl.viewport(0, 0, canvas.width, canvas.height);
-    gl.disable(gl.SCISSOR_TEST);
-    gl.clearColor(0, 0, 0, 0);
-    gl.clear(gl.COLOR_BUFFER_BIT);
+    clear();
     const box = tilesBounds(poses, size.dpr, canvas.height);
     gl.enable(gl.SCISSOR_TEST);
     gl.scissor(box.x, box.y, box.width, box.height);
