@@ -48,8 +48,9 @@ def main(argv: list[str]) -> int:
 
     import uvicorn
 
+    # A port that cannot be bound ends the process inside uvicorn with status 1.
     uvicorn.run(app, host="127.0.0.1", port=args.port, log_level="warning", access_log=False)
-    return 1  # uvicorn returns only when it could not serve (the port taken) or was stopped
+    return 0
 
 
 if __name__ == "__main__":
