@@ -1,3 +1,5 @@
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { serviceUrl } from '../../testing/browser';
@@ -10,6 +12,8 @@ const pages = useTestPages(new Map(), SCULPTURE_PAGES);
 const LONG = { timeout: 480_000 };
 /** For states that follow at once, given room on a busy machine. */
 const SOON = { timeout: 30_000 };
+/** The small prepared sculptures every build makes. */
+const PREPARED = path.resolve(process.env.BUILD ?? 'build', 'sculptures', 'test');
 
 /** Records every WebGL2 context the page makes and every label the sculpture button shows. */
 function recordPage() {
@@ -38,6 +42,25 @@ async function openPage(query: string): Promise<Page> {
   await page.addInitScript(recordPage);
   await page.goto(`${pages.server.url}/studio/sculpture/testing/harness.html?${query}`);
   return page;
+}
+
+/** Share of the stage's pixels that differ clearly from its top-left corner (the page behind the lines). */
+async function drawnShare(page: Page): Promise<number> {
+  const shot = await page.locator('.line-sculpture-stage').screenshot();
+  return page.evaluate(async (png) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${png}`;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const g = canvas.getContext('2d')!;
+    g.drawImage(image, 0, 0);
+    const px = g.getImageData(0, 0, image.width, image.height).data;
+    let differing = 0;
+    for (let i = 0; i < px.length; i += 4) {
+      if (Math.abs(px[i] - px[0]) + Math.abs(px[i + 1] - px[1]) + Math.abs(px[i + 2] - px[2]) > 40) differing++;
+    }
+    return differing / (px.length / 4);
+  }, shot.toString('base64'));
 }
 
 const studioCamera = (page: Page) =>
@@ -78,6 +101,28 @@ describe('line sculpture in Chromium', () => {
     await dialog.waitFor({ state: 'detached', ...SOON });
     await page.close();
   }, 1_200_000);
+
+  it("draws a prepared sculpture the build made, and shows the other scene's still when its stroke file is cut short", async () => {
+    // A small stage: the software renderer here draws every line of it.
+    const page = await pages.browser.newPage({ viewport: { width: 560, height: 520 } });
+    await page.addInitScript(() => localStorage.setItem('nelva-perf-choice', 'high'));
+    await page.route('**/sculpture/*', (route) => {
+      const name = path.basename(new URL(route.request().url()).pathname);
+      const body = readFileSync(path.join(PREPARED, name));
+      return route.fulfill({ body: name === 'yozakura.bin' ? body.subarray(0, body.length - 1) : body });
+    });
+    await page.goto(`${pages.server.url}/studio/sculpture/testing/harness.html?home`);
+    await page.waitForSelector('.line-sculpture[data-mode="live"]:not([data-loading]) canvas', LONG);
+    await expect.poll(() => drawnShare(page), LONG).toBeGreaterThan(0.25);
+
+    await page.getByRole('radiogroup', { name: '场景' }).getByRole('radio', { name: '夜樱' }).click();
+    await page.waitForSelector('.line-sculpture[data-mode="static"]', LONG);
+    const picture = page.getByRole('img', { name: '由彩色短线拼成的寺前夜樱' });
+    const built = JSON.parse(readFileSync(path.join(PREPARED, 'yozakura.json'), 'utf8'));
+    await expect.poll(() => picture.evaluate((img: HTMLImageElement) => img.naturalWidth), SOON).toBe(built.width);
+    expect(await page.locator('.line-sculpture canvas').count()).toBe(0);
+    await page.close();
+  }, 900_000);
 
   it('shows the still picture for a damaged stroke file', async () => {
     const stroke = { view: 1, xyz: Float64Array.of(0, 0, 0, 0.5, 0.5, 0.5), rgb: new Uint8Array(6).fill(180) };

@@ -1,10 +1,10 @@
 // Test page: the studio with the line-sculpture card (scene URL from the
-// query), or with `home` the viewer alone showing the prepared scenes.
+// query), or with `home` the overview page's showcase of the prepared scenes.
 import { createRoot } from 'react-dom/client';
 import { StudioViewer } from '../../StudioViewer';
 import { holdPixelRatioWhenAsked } from '../../testing/steady-ratio';
-import { LineSculpture } from '../LineSculpture';
 import { SculptureCard } from '../SculptureCard';
+import { SculptureShowcase } from '../SculptureShowcase';
 import '../../testing/harness.css';
 
 const q = new URLSearchParams(location.search);
@@ -13,7 +13,7 @@ holdPixelRatioWhenAsked(q);
 createRoot(document.getElementById('root')!).render(
   <main className="harness">
     {q.has('home') ? (
-      <LineSculpture />
+      <SculptureShowcase />
     ) : (
       <StudioViewer
         plyUrl={q.get('url') ?? ''}
