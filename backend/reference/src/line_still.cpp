@@ -7,6 +7,8 @@
 
 #include <webp/encode.h>
 
+#include "byte_reader.h"
+
 namespace lumora {
 namespace {
 
@@ -22,13 +24,6 @@ struct Segment {
   ScreenPoint a, b;
   double depth() const { return a.depth + b.depth; }
 };
-
-template <typename T>
-T read_le(const std::vector<uint8_t>& bytes, size_t offset) {
-  T value;
-  std::memcpy(&value, bytes.data() + offset, sizeof value);
-  return value;
-}
 
 class Projector {
  public:
