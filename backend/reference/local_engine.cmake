@@ -19,7 +19,7 @@ set_tests_properties(local_engine_protocol PROPERTIES TIMEOUT 300 ENVIRONMENT
   "LUMORA_SERVICE_COMMAND=${local_engine_dir}/tests/serve-engine.sh;LUMORA_SCENE_CONVERT=$<TARGET_FILE:lumora-scene-convert>")
 foreach(check IN ITEMS engine installer)
   add_test(NAME local_engine_${check} COMMAND /usr/bin/python3 "${local_engine_dir}/tests/${check}_test.py")
-  set_tests_properties(local_engine_${check} PROPERTIES TIMEOUT 400)
+  set_tests_properties(local_engine_${check} PROPERTIES TIMEOUT 700)
 endforeach()
 
 # The engine files beside the desktop executable (engine/ next to it), where

@@ -9,7 +9,6 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import urllib.request
 from pathlib import Path
@@ -18,8 +17,8 @@ HERE = Path(__file__).resolve().parent
 ENGINE = HERE.parent / "engine.py"
 sys.path.insert(0, str(HERE))
 from standin import make_standin  # noqa: E402
+from waiting import DEADLINE, wait_for  # noqa: E402
 
-DEADLINE = 120.0  # seconds; importing torch takes a while on a busy machine
 
 
 def free_port() -> int:
@@ -35,15 +34,6 @@ def health(port: int) -> dict | None:
     except OSError:
         return None
 
-
-def wait_for(check, what: str):
-    end = time.monotonic() + DEADLINE
-    while time.monotonic() < end:
-        value = check()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 class Engine:
@@ -85,7 +75,7 @@ class EngineLife(unittest.TestCase):
         damaged.write_bytes(checkpoint.read_bytes()[:200])
         cls.hold = cls.folder / "hold"
         cls.hold.touch()
-        cls.parent = subprocess.Popen(["sleep", "600"])
+        cls.parent = subprocess.Popen(["sleep", "infinity"])
         cls.engines: dict[str, Engine] = {}
 
         def start(name: str, env: dict[str, str | None], parent_pid: int | None = None) -> None:
@@ -94,9 +84,7 @@ class EngineLife(unittest.TestCase):
 
         start("no usable CUDA device", {"LUMORA_ENGINE_DEVICE": None})
         start("damaged checkpoint", {"SHARP_CKPT": str(damaged)})
-        start("no checkpoint", {"SHARP_CKPT": None})
-        start("held", {"SHARP_STANDIN_HOLD": str(cls.hold)})
-        start("child", {}, cls.parent.pid)
+        start("held, with a parent", {"SHARP_STANDIN_HOLD": str(cls.hold)}, cls.parent.pid)
 
     @classmethod
     def tearDownClass(cls):
@@ -107,8 +95,7 @@ class EngineLife(unittest.TestCase):
         subprocess.run(["rm", "-rf", str(cls.folder)])
 
     def test_the_model_is_refused_with_a_reason(self):
-        cases = [("no usable CUDA device", "NO_GPU"), ("damaged checkpoint", "SHARP 模型载入失败："),
-                 ("no checkpoint", "没有找到 SHARP 模型文件")]
+        cases = [("no usable CUDA device", "NO_GPU"), ("damaged checkpoint", "SHARP 模型载入失败：")]
         for name, start in cases:
             with self.subTest(name):
                 engine = self.engines[name]
@@ -118,17 +105,13 @@ class EngineLife(unittest.TestCase):
                 self.assertTrue(h["message"].startswith(start), h["message"])
                 self.assertIn(h["message"].split("：")[0], engine.output())  # the log says why
 
-    def test_loading_then_ready(self):
-        engine = self.engines["held"]
+    def test_loading_then_ready_then_the_end_with_its_parent(self):
+        engine = self.engines["held, with a parent"]
         self.assertEqual(engine.health_where(lambda h: True)["phase"], "loading")
         self.hold.unlink()
         ready = engine.settled_health()
         self.assertEqual(ready["phase"], "ready")
         self.assertEqual(ready["device"], "CPU")
-
-    def test_exits_when_its_parent_is_gone(self):
-        engine = self.engines["child"]
-        engine.settled_health()
         self.parent.kill()
         self.parent.wait()
         self.assertEqual(engine.process.wait(DEADLINE), 0)

@@ -10,7 +10,6 @@ import subprocess
 import sys
 import tarfile
 import tempfile
-import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -20,8 +19,8 @@ SCRIPT = HERE.parent / "install-engine.sh"
 CHECKPOINT = "sharp_2572gikvuh.pt"
 sys.path.insert(0, str(HERE))
 from standin import MODULES  # noqa: E402
+from waiting import DEADLINE, wait_for  # noqa: E402
 
-DEADLINE = 120.0
 
 
 def write_wheel(wheels: Path) -> None:
@@ -47,15 +46,6 @@ def make_vendor(folder: Path, requirement: str = "sharp") -> Path:
     (vendor / "models" / CHECKPOINT).write_bytes(os.urandom(3 * 1024 * 1024))
     return vendor
 
-
-def wait_for(check, what: str):
-    end = time.monotonic() + DEADLINE
-    while time.monotonic() < end:
-        value = check()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 class Installer(unittest.TestCase):
