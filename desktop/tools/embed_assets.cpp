@@ -1,6 +1,9 @@
 // Build step: compresses every file of the built web UI with Brotli into one
 // blob and writes a C++ source with the file table that links it in.
-// Usage: lumora-embed <site folder> <output prefix>  (writes prefix.cpp, prefix.bin)
+// Usage: lumora-embed <site folder> <output prefix> [<folder> <site path>]...
+// (writes prefix.cpp, prefix.bin). Each extra folder is embedded under its
+// site path in place of whatever the site folder holds there, so a large
+// folder left in the site (the full demonstration scenes) never gets in.
 #include <brotli/encode.h>
 
 #include <algorithm>
@@ -58,14 +61,33 @@ std::string cpp_string(const std::string& text) {
   return out.str();
 }
 
-std::vector<fs::path> site_files(const fs::path& root) {
-  std::vector<fs::path> files;
-  if (fs::is_directory(root)) {
-    for (const auto& item : fs::recursive_directory_iterator(root)) {
-      if (item.is_regular_file()) files.push_back(fs::relative(item.path(), root));
+struct Mount {
+  fs::path folder;
+  fs::path site_path;
+};
+
+bool under(const fs::path& path, const fs::path& folder) {
+  const auto [end, at] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return end == folder.end();
+}
+
+// (file on disk, path in the site) pairs, sorted by site path.
+std::vector<std::pair<fs::path, fs::path>> site_files(const fs::path& root, const std::vector<Mount>& mounts) {
+  std::vector<std::pair<fs::path, fs::path>> files;
+  const auto add_folder = [&](const fs::path& folder, const fs::path& site_path, bool skip_mounts) {
+    if (!fs::is_directory(folder)) return;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+      if (!item.is_regular_file()) continue;
+      const fs::path in_site = site_path / fs::relative(item.path(), folder);
+      const bool replaced = skip_mounts && std::any_of(mounts.begin(), mounts.end(), [&](const Mount& m) {
+                              return under(in_site, m.site_path);
+                            });
+      if (!replaced) files.emplace_back(item.path(), in_site);
     }
-  }
-  std::sort(files.begin(), files.end());
+  };
+  add_folder(root, {}, true);
+  for (const Mount& m : mounts) add_folder(m.folder, m.site_path, false);
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   return files;
 }
 
@@ -96,19 +118,21 @@ void write_source(const fs::path& file, const fs::path& blob, const std::vector<
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: lumora-embed <site folder> <output prefix>\n";
+  if (argc < 3 || argc % 2 == 0) {
+    std::cerr << "usage: lumora-embed <site folder> <output prefix> [<folder> <site path>]...\n";
     return 2;
   }
   const fs::path root = argv[1];
   const fs::path prefix = argv[2];
+  std::vector<Mount> mounts;
+  for (int i = 3; i + 1 < argc; i += 2) mounts.push_back({argv[i], fs::path(argv[i + 1]).lexically_normal()});
   const fs::path blob_path = fs::path(prefix).concat(".bin");
   fs::create_directories(blob_path.parent_path());
   std::ofstream blob(blob_path, std::ios::binary | std::ios::trunc);
   std::vector<Entry> entries;
   std::uint64_t offset = 0;
-  for (const auto& relative : site_files(root)) {
-    const std::string raw = read_file(root / relative);
+  for (const auto& [file, relative] : site_files(root, mounts)) {
+    const std::string raw = read_file(file);
     const std::string packed = compress(raw);
     blob.write(packed.data(), static_cast<std::streamsize>(packed.size()));
     entries.push_back({relative.generic_string(), offset, packed.size(), raw.size()});
