@@ -198,7 +198,7 @@ def make_app(model: SharpModel, store: JobStore, worker: Worker, signer: UrlSign
         return JSONResponse(body, headers={"Cache-Control": "no-store"})
 
     @app.api_route("/files/{job_id}", methods=["GET", "HEAD"])
-    async def files(job_id: str, request: Request):
+    def files(job_id: str, request: Request):  # may write a preview: off the event loop
         job = store.job(job_id) if is_job_id(job_id) else None
         if not job:
             return refuse(404, NO_JOB)
@@ -226,7 +226,7 @@ def make_app(model: SharpModel, store: JobStore, worker: Worker, signer: UrlSign
         return packed
 
     @app.api_route("/file/{job_id}/{name}", methods=["GET", "HEAD"])
-    async def file(job_id: str, name: str, request: Request):
+    def file(job_id: str, name: str, request: Request):  # may pack a container: off the event loop
         if not is_job_id(job_id) or not is_job_file_name(name):
             return refuse(404, NO_FILE)
         query = request.query_params
