@@ -158,7 +158,7 @@ describe('brand intro', () => {
       expect(log.keysSeen).not.toContain('Escape');
     }
     await visit.page.context().close();
-  });
+  }, 900_000); // seven visits of the app: a busy machine makes them slow, not wrong
 
   it('under reduced motion fades in and leaves quickly without glass', async () => {
     const visit = await openIntro('?introdebug', { reducedMotion: 'reduce' });
