@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <utility>
 
 namespace lumora {
@@ -86,6 +87,19 @@ std::optional<std::string> AssetStore::content(const EmbeddedAsset& asset) const
                                               reinterpret_cast<std::uint8_t*>(out.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != asset.raw_size) return std::nullopt;
   return out;
+}
+
+std::string AssetStore::etag(const EmbeddedAsset& asset) const {
+  auto& known = etags_[&asset];
+  if (known.empty()) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+    for (const std::uint8_t* byte = table_.blob + asset.offset; byte != table_.blob + asset.offset + asset.size; ++byte)
+      hash = (hash ^ *byte) * 0x100000001b3ull;
+    char text[40];
+    std::snprintf(text, sizeof text, "\"%x-%016llx\"", asset.raw_size, static_cast<unsigned long long>(hash));
+    known = text;
+  }
+  return known;
 }
 
 std::string_view media_type_for(std::string_view path) {

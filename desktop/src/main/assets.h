@@ -36,11 +36,15 @@ class AssetStore {
   // Decompressed content; nullopt when the stored data is damaged.
   std::optional<std::string> content(const EmbeddedAsset& asset) const;
 
+  // A strong validator from a hash of the stored bytes, worked out on first use.
+  std::string etag(const EmbeddedAsset& asset) const;
+
  private:
   const EmbeddedAsset* find(const std::string& path) const;
 
   AssetTable table_;
   std::unordered_map<std::string_view, const EmbeddedAsset*> by_path_;
+  mutable std::unordered_map<const EmbeddedAsset*, std::string> etags_;
 };
 
 // Media type for a file name, by extension.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_identity.h"
+#include "asset_answer.h"
 #include "bridge_access.h"
 #include "bridge_script.h"
 #include "first_frame_probe.h"
@@ -32,7 +33,10 @@ constexpr const char* kMediaWarmUpScript =
     "(() => { const touch = () => document.createElement('video').canPlayType('video/mp4');"
     " touch(); addEventListener('DOMContentLoaded', touch, { once: true }); })();";
 
-void respond(WebKitURISchemeRequest* request, int status, std::string_view type, std::string body) {
+using ResponseHeaders = std::vector<std::pair<std::string, std::string>>;
+
+void respond(WebKitURISchemeRequest* request, int status, std::string_view type, std::string body,
+             const ResponseHeaders& headers = {}) {
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
       owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
@@ -41,6 +45,11 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view type,
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, std::string(type).c_str());
+  if (!headers.empty()) {
+    SoupMessageHeaders* list = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : headers) soup_message_headers_replace(list, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, list);  // takes ownership
+  }
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
@@ -243,10 +252,15 @@ void WebViewHost::handle_scheme_request(WebKitURISchemeRequest* request) {
 
 void WebViewHost::serve_asset(WebKitURISchemeRequest* request) {
   const auto path = percent_decode(webkit_uri_scheme_request_get_path(request));
-  const EmbeddedAsset* asset = path ? assets_.resolve(*path) : nullptr;
-  auto content = asset ? assets_.content(*asset) : std::nullopt;
-  if (!content) return respond(request, 404, "text/plain; charset=utf-8", "not found");
-  respond(request, 200, media_type_for(asset->path), std::move(*content));
+  if (!path) return respond(request, 404, "text/plain; charset=utf-8", "not found");
+  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  const size_t question = uri.find('?');
+  const std::string_view query = question == std::string_view::npos ? std::string_view() : uri.substr(question + 1);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  AssetRequest asked{method ? method : "GET", *path, query.substr(0, query.find('#')),
+                     header(webkit_uri_scheme_request_get_http_headers(request), "If-None-Match")};
+  AssetAnswer answer = answer_asset(assets_, asked);
+  respond(request, answer.status, answer.media_type, std::move(answer.body), answer.headers);
 }
 
 void WebViewHost::serve_bridge(WebKitURISchemeRequest* request, const std::string& name) {
