@@ -13,7 +13,7 @@ import { cacheStateText } from './labels';
 import { forgetCurrentWorkIf, openWork } from './open-work';
 import { deleteWork, getWorkAsset, setFavourite, setWorkPhoto } from './store';
 import { useWorks } from './use-works';
-import { openWorksFolder } from './works-folder';
+import { desktopStorageText, openWorksFolder } from './works-folder';
 import { workAddressProblem, type WorkRecord } from './work-record';
 import './library.css';
 
@@ -70,7 +70,7 @@ function StorageNote() {
   }
   return (
     <p className="library-note">
-      原图、3D 场景和导出的视频会另存一份到本机的 D:\Lumora\作品（没有 D 盘时放在安装目录下），卸载客户端也会保留。
+      {desktopStorageText(navigator.userAgent)}
       <button type="button" className="library-button" onClick={() => void openWorksFolder(null).catch(() => undefined)}>
         打开作品文件夹
       </button>

@@ -72,3 +72,10 @@ export function workInfoJson(work: WorkRecord): string {
 export function mirrorWorkFile(work: WorkRecord, fileName: string, data: WorkFileData): void {
   if (isDesktopClient()) void saveWorkFile(worksFolderName(work.job_id), fileName, data);
 }
+
+/** Where the desktop host keeps its copies: Windows and Linux builds choose different folders. */
+export function desktopStorageText(userAgent: string): string {
+  return /Windows/.test(userAgent)
+    ? '原图、3D 场景和导出的视频会另存一份到本机的 D:\\Lumora\\作品（没有 D 盘时放在安装目录下），卸载客户端也会保留。'
+    : '原图、3D 场景和导出的视频会另存一份到本机“文档”文件夹下的 Lumora 作品，卸载客户端也会保留。';
+}

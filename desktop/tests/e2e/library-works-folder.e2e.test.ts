@@ -109,6 +109,8 @@ describe('works library in the desktop host', () => {
   });
 
   it('"打开作品文件夹" hands the works folder to the system opener', async () => {
+    const note = await host.run(`return document.querySelector('.library-note').textContent`);
+    expect(note).toContain('“文档”文件夹下的 Lumora 作品');
     await host.run(`[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '打开作品文件夹').click()`);
     const opened = await waitFor(() => opener.opened(), 100);
     expect(opened.trim()).toBe(worksFolder);
