@@ -1,17 +1,22 @@
 #include "system.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
+
+#ifndef _WIN32
+#include <unistd.h>
 
 #include "system_process.h"
 
 extern char** environ;
+#endif
 
 namespace lumora {
 
 namespace {
+
+// Path text is UTF-8 on every system (a narrow string would mean the ANSI code page on Windows).
+fs::path utf8_path(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
 bool is_drive_path(std::string_view p) {
   return p.size() >= 2 && p[1] == ':' &&
@@ -22,7 +27,9 @@ bool is_drive_path(std::string_view p) {
 fs::path resolve_windows(const fs::path& root, std::string_view p) {
   fs::path out;
   if (is_drive_path(p)) {
-    out = root / std::string(p.substr(0, 2));
+    // A bare "C:" means the drive's current folder: keep the separator after it.
+    const std::string drive(p.substr(0, 2));
+    out = root.empty() ? utf8_path(drive + "/") : root / utf8_path(drive);
     p.remove_prefix(2);
   } else if (!p.empty() && (p[0] == '\\' || p[0] == '/')) {
     out = root.empty() ? fs::path("/") : root;
@@ -30,17 +37,17 @@ fs::path resolve_windows(const fs::path& root, std::string_view p) {
   std::string part;
   for (char c : std::string(p) + "\\") {
     if (c == '\\' || c == '/') {
-      if (!part.empty()) out /= part;
+      if (!part.empty()) out /= utf8_path(part);
       part.clear();
     } else {
       part += c;
     }
   }
-  return out;
+  return out.make_preferred();
 }
 
 fs::path resolve_posix(const fs::path& root, std::string_view p) {
-  fs::path path{std::string(p)};
+  const fs::path path = utf8_path(p);
   if (root.empty() || !path.is_absolute()) return path;
   return root / path.relative_path();
 }
@@ -82,6 +89,7 @@ Outcome<fs::path> known_folder(const Platform& p, const std::optional<std::strin
   return Outcome<fs::path>::fail(missing);
 }
 
+#ifndef _WIN32
 std::optional<std::string> open_with_desktop(const fs::path& folder,
                                              const std::map<std::string, std::string>& env) {
   auto child = ChildProcess::start({"xdg-open", {folder.string()}, env});
@@ -108,6 +116,7 @@ Platform make_host_platform() {
   p.open_folder = [env = p.env](const fs::path& folder) { return open_with_desktop(folder, env); };
   return p;
 }
+#endif  // the Windows host platform is built in platform/windows
 
 }  // namespace
 
@@ -150,9 +159,11 @@ std::optional<std::string> read_file_bytes(const fs::path& file) {
   return out.str();
 }
 
+#ifndef _WIN32
 const Platform& host_platform() {
   static const Platform platform = make_host_platform();
   return platform;
 }
+#endif
 
 }  // namespace lumora

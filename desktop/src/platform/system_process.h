@@ -3,6 +3,7 @@
 // controlling terminal, the Linux counterpart of a hidden console), polled
 // without waiting, and ended alone or together with everything they started.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ struct LaunchPlan {
   std::string program;                      // looked up on PATH when it has no slash
   std::vector<std::string> args;            // after the program name
   std::map<std::string, std::string> env;   // the child's whole environment
-  // Open descriptors for the standard streams; -1 means the null device.
+  // Open descriptors for the standard streams (C runtime descriptors on
+  // Windows); -1 means the null device.
   int stdin_fd = -1, stdout_fd = -1, stderr_fd = -1;
 };
 
@@ -46,6 +48,10 @@ class ChildProcess {
   void wait_for_exit();
   long pid_ = -1;
   bool reaped_ = false;
+#ifdef _WIN32
+  // The process, and the job object holding it and everything it starts.
+  std::shared_ptr<void> process_, job_;
+#endif
 };
 
 }  // namespace lumora

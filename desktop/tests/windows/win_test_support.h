@@ -1,0 +1,50 @@
+#pragma once
+// Helpers shared by the Windows tests: waiting for a state with a deadline,
+// pumping this thread's messages meanwhile, and files beside the test program.
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace lumora::testing {
+
+// Runs this thread's pending window messages.
+inline void pump_messages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+// True once `done` holds; false when it still does not after a generous deadline.
+inline bool wait_until(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    pump_messages();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+inline std::filesystem::path program_folder() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return std::filesystem::path(path).parent_path();
+}
+
+// A fresh folder for one test under the system's temporary folder.
+inline std::filesystem::path fresh_folder(const std::wstring& name) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const auto folder = std::filesystem::path(temp) / (L"lumora-" + name);
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+}  // namespace lumora::testing
