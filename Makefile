@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 export PATH := $(CURDIR)/node_modules/.bin:$(PATH)
 
-.PHONY: run test deps web native bench clean
+.PHONY: run test deps web native windows bench clean
 
 run: deps web native
 	@bash scripts/run.sh
@@ -24,6 +24,10 @@ web: deps
 native: deps web
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Lumora.exe for Windows, cross-compiled into build-win (no web view in this build).
+windows: deps
+	@bash scripts/windows-host.sh build
 
 bench: deps web native
 	@bash scripts/bench.sh

@@ -23,6 +23,9 @@ run_suite() {
 run_suite "native units (ctest)" \
   bash -c "ctest --test-dir '$BUILD' --output-on-failure -j 2 2>&1 | tee '$results/ctest.log'; exit \${PIPESTATUS[0]}"
 
+run_suite "windows host (wine)" \
+  bash -c "bash scripts/windows-host.sh test 2>&1 | tee '$results/windows.log'; exit \${PIPESTATUS[0]}"
+
 vitest_suite() {
   local name=$1 config=$2
   [ -f "$config" ] || return 0
