@@ -16,6 +16,8 @@ constexpr double kMaxStdDev = 3.0;    // footprint edge, in standard deviations
 constexpr double kMaxRadius = 512.0;  // pixels; larger footprints are cut
 constexpr double kMinAlpha = 1.0 / 255.0;
 constexpr double kMaxAlpha = 0.99;
+constexpr double kSeenCover = 0.02;   // coverage below which a pixel counts as a hole
+constexpr int kHoleFillShare = 128;   // holes up to width / this pixels across are filled
 
 using Vec3 = std::array<double, 3>;
 
@@ -110,6 +112,42 @@ void blend(const Footprint& fp, int width, int height, std::vector<double>& rgba
   }
 }
 
+// Small holes where no splat reaches (the ground behind a near edge, seen
+// from the side) take the mean colour of their covered neighbours, ring by
+// ring, instead of showing black that the painter would turn into dark
+// strokes. Wider empty areas (beyond the scene) stay black.
+void fill_holes(std::vector<double>& rgb, std::vector<uint8_t>& seen, int width, int height) {
+  const int passes = std::max(2, width / kHoleFillShare);
+  std::vector<size_t> holes;
+  for (size_t i = 0; i < seen.size(); ++i)
+    if (!seen[i]) holes.push_back(i);
+  for (int pass = 0; pass < passes && !holes.empty(); ++pass) {
+    std::vector<size_t> filled, left;
+    for (size_t i : holes) {
+      const int x = int(i % size_t(width)), y = int(i / size_t(width));
+      double sum[3] = {0, 0, 0};
+      int n = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+          const size_t j = size_t(ny) * size_t(width) + size_t(nx);
+          if (!seen[j]) continue;
+          for (int c = 0; c < 3; ++c) sum[c] += rgb[j * 3 + c];
+          ++n;
+        }
+      if (n == 0) {
+        left.push_back(i);
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = sum[c] / n;
+      filled.push_back(i);
+    }
+    for (size_t i : filled) seen[i] = 1;
+    holes.swap(left);
+  }
+}
+
 }  // namespace
 
 CapturePlan plan_capture(const std::vector<Splat>& splats) {
@@ -127,30 +165,36 @@ CapturePlan plan_capture(const std::vector<Splat>& splats) {
 
 RgbaImage render_capture(const std::vector<Splat>& splats, const CapturePose& pose, int width, int height) {
   const Frame frame = frame_of(pose, width, height);
-  std::vector<Footprint> seen;
-  seen.reserve(splats.size());
+  std::vector<Footprint> visible;
+  visible.reserve(splats.size());
   for (const Splat& s : splats) {
     Footprint fp;
     if (!project(s, frame, fp)) continue;
     if (fp.u + fp.radius < 0 || fp.u - fp.radius > width || fp.v + fp.radius < 0 || fp.v - fp.radius > height)
       continue;
-    seen.push_back(fp);
+    visible.push_back(fp);
   }
-  std::stable_sort(seen.begin(), seen.end(), [](const Footprint& a, const Footprint& b) { return a.depth > b.depth; });
+  std::stable_sort(visible.begin(), visible.end(), [](const Footprint& a, const Footprint& b) { return a.depth > b.depth; });
   std::vector<double> rgba(size_t(width) * size_t(height) * 4, 0.0);
-  for (const Footprint& fp : seen) blend(fp, width, height, rgba);
+  for (const Footprint& fp : visible) blend(fp, width, height, rgba);
 
   // Pixels the thinned splats cover only in part take the colour of what
   // covers them rather than darkening towards the black behind: otherwise
   // the gaps come out as dark specks that the painter turns into strokes.
-  RgbaImage image{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 4, 255)};
-  for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) {
+  const size_t n = size_t(width) * size_t(height);
+  std::vector<double> rgb(n * 3, 0.0);
+  std::vector<uint8_t> seen(n, 0);
+  for (size_t i = 0; i < n; ++i) {
     const double cover = rgba[i * 4 + 3];
-    for (int ch = 0; ch < 3; ++ch) {
-      const double value = cover > 0 ? rgba[i * 4 + ch] / cover : 0;
-      image.rgba[i * 4 + ch] = uint8_t(std::clamp(std::lround(value), 0L, 255L));
-    }
+    if (cover < kSeenCover) continue;
+    seen[i] = 1;
+    for (int ch = 0; ch < 3; ++ch) rgb[i * 3 + ch] = rgba[i * 4 + ch] / cover;
   }
+  fill_holes(rgb, seen, width, height);
+
+  RgbaImage image{width, height, std::vector<uint8_t>(n * 4, 255)};
+  for (size_t i = 0; i < n; ++i)
+    for (int ch = 0; ch < 3; ++ch) image.rgba[i * 4 + ch] = uint8_t(std::clamp(std::lround(rgb[i * 3 + ch]), 0L, 255L));
   return image;
 }
 

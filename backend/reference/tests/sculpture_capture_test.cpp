@@ -83,6 +83,18 @@ TEST(SplatCapture, DrawsEachSplatWhereTheStudioCameraSeesIt) {
   }
 }
 
+TEST(SplatCapture, FillsSmallHolesFromTheirNeighboursButLeavesEmptySpaceBlack) {
+  // Two grey splats a few pixels apart at the centre: the gap between them is
+  // a hole, the far corners are empty space.
+  const float depth = 4;
+  const std::vector<Splat> splats{round_splat(-0.05f, 0, depth, 120, 120, 120, 0.004f),
+                                  round_splat(0.05f, 0, depth, 120, 120, 120, 0.004f)};
+  const int w = 320, h = 200;
+  const RgbaImage image = render_capture(splats, {{0, 0, 0}, {0, 0, -depth}}, w, h);
+  EXPECT_NEAR(pixel(image, w / 2, h / 2)[0], 120, 2);
+  EXPECT_EQ(pixel(image, 5, 5)[0], 0);
+}
+
 // One stroke of two points through the centre, along x, in a sculpture whose
 // first viewpoint looks straight down −z.
 std::vector<uint8_t> one_stroke(double pos_scale) {
