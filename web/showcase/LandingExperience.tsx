@@ -137,7 +137,7 @@ export function LandingExperience({ onEnter, onExitStart, exitDuration = DEFAULT
         </header>
         <div className="landing-copy" hidden={r > 0.5}>
           <p className="landing-eyebrow">单张照片 · 三维重建</p>
-          <GlassTitle scene={scene} light={moving || leaving} />
+          <GlassTitle scene={scene} light={moving || leaving} reducedMotion={reduced} />
           <Tagline
             key={scene.id}
             scene={scene}

@@ -1,11 +1,14 @@
 // The landing's pure rules: which splat file a device loads, the camera maths,
-// the scene list's shape and the quotations' stroke data and timeline.
+// the scene list's shape, the quotations' stroke data and timeline, and the
+// glass headline's text change and normal map.
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { cameraTarget, dragTarget, easeOffset, fieldOfView, photoExtent, resolutionLadder } from './camera';
 import { dwellMs } from './landing-timing';
 import { sceneFile, type DeviceFacts } from './scene-file';
+import { sobelNormalMap } from './glass-normal-map';
+import { FADE_OUT_MS, SWAP_PAUSE_MS, TitleSwap, lookAt } from './glass-title-motion';
 import { parseTaglines, strokeTimeline, writingEnds } from './tagline-data';
 import { DWELL_MS, SCENES } from './scenes';
 
@@ -125,5 +128,35 @@ describe('tagline strokes', () => {
         expect(Math.max(...xy.filter((_, i) => i % 2 === 1))).toBeLessThanOrEqual(t!.h);
       }
     }
+  });
+});
+
+describe('glass headline', () => {
+  it('fades the old text out quadratically, pauses, swaps once and springs the new text in', () => {
+    const swap = new TitleSwap();
+    expect(swap.step(0).look).toEqual(lookAt(1));
+    expect(swap.step(60).look.opacity).toBeCloseTo(0.75);
+    expect(swap.step(150)).toEqual({ look: lookAt(0), swapNow: false, done: false });
+    const swaps: boolean[] = [];
+    let step = swap.step(FADE_OUT_MS + SWAP_PAUSE_MS);
+    swaps.push(step.swapNow);
+    for (let t = 200; !step.done && t < 5000; t += 16) {
+      step = swap.step(t);
+      swaps.push(step.swapNow);
+    }
+    expect(swaps.filter(Boolean)).toHaveLength(1);
+    expect(step).toMatchObject({ done: true, look: { opacity: 1, blur: 0, scale: 1 } });
+    expect(lookAt(0.5)).toEqual({ opacity: 0.5, blur: 3, scale: 0.98 });
+  });
+
+  it('maps slopes of the blurred text into red and green around a neutral 128', () => {
+    const flat = sobelNormalMap(new Uint8ClampedArray(9).fill(200), 3, 3);
+    expect([...flat.filter((_, i) => i % 4 < 2)]).toEqual(new Array(18).fill(128));
+    // Dark on the left, bright on the right: a rising slope to the right.
+    const edge = sobelNormalMap(Uint8ClampedArray.from([0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255]), 4, 3);
+    const at = (x: number, y: number, c: number) => edge[(y * 4 + x) * 4 + c];
+    expect(at(1, 1, 0)).toBe(255);
+    expect(at(1, 1, 1)).toBe(128);
+    expect(at(3, 1, 0)).toBe(128);
   });
 });
