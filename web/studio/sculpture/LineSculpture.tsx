@@ -26,12 +26,12 @@ const VIEW_OPTIONS: { value: ViewChoice; label: string }[] = [
   { value: 'free', label: '散开' },
 ];
 const SCENE_OPTIONS: { value: PreparedScene; label: string }[] = [
-  { value: 'louvre', label: '卢浮宫' },
-  { value: 'yozakura', label: '夜樱' },
+  { value: 'louvre', label: '水边木台' },
+  { value: 'yozakura', label: '秋叶' },
 ];
 const STILL_ALT: Record<PreparedScene, string> = {
-  louvre: '由彩色短线拼成的卢浮宫金字塔夜景',
-  yozakura: '由彩色短线拼成的寺前夜樱',
+  louvre: '由彩色短线拼成的湖畔木台',
+  yozakura: '由彩色短线拼成的秋日落叶',
 };
 const CHOSEN_FLIGHT_MS = 1600;
 const HOME_MARGIN = '600px 0px';

@@ -115,9 +115,9 @@ describe('line sculpture in Chromium', () => {
     await page.waitForSelector('.line-sculpture[data-mode="live"]:not([data-loading]) canvas', LONG);
     await expect.poll(() => drawnShare(page), LONG).toBeGreaterThan(0.25);
 
-    await page.getByRole('radiogroup', { name: '场景' }).getByRole('radio', { name: '夜樱' }).click();
+    await page.getByRole('radiogroup', { name: '场景' }).getByRole('radio', { name: '秋叶' }).click();
     await page.waitForSelector('.line-sculpture[data-mode="static"]', LONG);
-    const picture = page.getByRole('img', { name: '由彩色短线拼成的寺前夜樱' });
+    const picture = page.getByRole('img', { name: '由彩色短线拼成的秋日落叶' });
     const built = JSON.parse(readFileSync(path.join(PREPARED, 'yozakura.json'), 'utf8'));
     await expect.poll(() => picture.evaluate((img: HTMLImageElement) => img.naturalWidth), SOON).toBe(built.width);
     expect(await page.locator('.line-sculpture canvas').count()).toBe(0);
@@ -142,7 +142,7 @@ describe('line sculpture in Chromium', () => {
     await page.route('**/sculpture/louvre-still.webp', (r) => r.fulfill({ body: still, contentType: 'image/png' }));
     await page.goto(`${pages.server.url}/studio/sculpture/testing/harness.html?home`);
     await page.waitForSelector('.line-sculpture[data-mode="static"]', LONG);
-    const picture = page.getByRole('img', { name: '由彩色短线拼成的卢浮宫金字塔夜景' });
+    const picture = page.getByRole('img', { name: '由彩色短线拼成的湖畔木台' });
     await expect.poll(() => picture.evaluate((img: HTMLImageElement) => img.naturalWidth), SOON).toBe(32);
     expect(served).toEqual(['bin']);
     expect(await page.locator('.line-sculpture canvas').count()).toBe(0);
