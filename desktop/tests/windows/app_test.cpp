@@ -7,6 +7,7 @@
 #include "known_folders.h"
 #include "system.h"
 #include "system_process.h"
+#include "window_state.h"
 #include "win_test_support.h"
 
 namespace lumora {
@@ -100,16 +101,21 @@ TEST(WindowsApp, OneWindowASecondStartBringsItForwardAndStateSurvivesRestart) {
   SetWindowPos(window, nullptr, 150, 100, 1200, 760, SWP_NOZORDER);
   ASSERT_TRUE(wait_until([&] { return bounds_of(window).left == 150; }));
   close_lumora(window, first);
-  EXPECT_TRUE(fs::exists(state_file));
+  const auto saved = load_window_state(state_file, "main");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->x, 150);
+  EXPECT_EQ(saved->y, 100);
+  EXPECT_EQ(saved->width, 1200);
+  EXPECT_EQ(saved->height, 760);
 
   auto restarted = start_lumora();
   window = wait_for_window();
   ASSERT_NE(window, nullptr);
-  r = bounds_of(window);
-  EXPECT_EQ(r.left, 150);
-  EXPECT_EQ(r.top, 100);
-  EXPECT_EQ(r.right - r.left, 1200);
-  EXPECT_EQ(r.bottom - r.top, 760);
+  // The window manager may still be placing the new window: wait for the saved bounds.
+  EXPECT_TRUE(wait_until([&] {
+    r = bounds_of(window);
+    return r.left == 150 && r.top == 100 && r.right - r.left == 1200 && r.bottom - r.top == 760;
+  })) << r.left << "," << r.top << " " << r.right - r.left << "x" << r.bottom - r.top;
   close_lumora(window, restarted);
 }
 
