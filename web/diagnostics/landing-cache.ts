@@ -65,6 +65,8 @@ export async function cacheLandingScenes(signal: AbortSignal, report: (text: str
     report(progressText(done, bytes));
   }
   const progress = progressText(done, bytes);
-  if (!(await servedFromCache(paths[0], signal))) return warn(`${progress} · 下载完成，但浏览器没有缓存这些文件，下次仍会重新下载`);
+  // The desktop app's own site is inside the executable: its files are local already.
+  const servedOverHttp = location.protocol === 'http:' || location.protocol === 'https:';
+  if (servedOverHttp && !(await servedFromCache(paths[0], signal))) return warn(`${progress} · 下载完成，但浏览器没有缓存这些文件，下次仍会重新下载`);
   return ok(`${progress} · 下载完成`);
 }
