@@ -66,3 +66,36 @@ it('landing: first poster and first live frame against a bare page showing the p
       `landing poster ${lp.toFixed(0)} ms (×${(lp / bp).toFixed(2)}), first live frame ${lf.toFixed(0)} ms (×${(lf / bp).toFixed(2)} the bare poster)`,
   );
 });
+
+// A switch whose scene file was prefetched loads without a HEAD check, so the
+// HEAD requests after the first scene count the misses.
+it('landing: prefetch hit rate across a full cycle of the scenes', async () => {
+  const dwell = Number(process.env.LANDING_BENCH_DWELL ?? 8000);
+  const page = await freshPage();
+  const heads: string[] = [];
+  page.on('request', (r) => r.method() === 'HEAD' && r.url().includes('.ksplat') && heads.push(new URL(r.url()).pathname));
+  await page.goto(`${service.url}/?nointro&dwell=${dwell}`);
+  const order: string[] = [];
+  const ready = (id: string) => page.locator(`.landing-x[data-scene="${id}"][data-status="ready"]`).waitFor(DEADLINE);
+  await ready('victoria');
+  const ids = await page.getByRole('radiogroup', { name: '切换展示场景' }).getByRole('radio').count();
+  const first = heads.length;
+  for (let i = 0; i < ids; i++) {
+    const id = await page.waitForFunction(
+      (seen) => {
+        const el = document.querySelector('.landing-x');
+        const scene = el?.getAttribute('data-scene');
+        return el?.getAttribute('data-status') === 'ready' && scene !== seen ? scene : false;
+      },
+      order.at(-1) ?? 'victoria',
+      { ...DEADLINE, polling: 100 },
+    );
+    order.push((await id.jsonValue()) as string);
+  }
+  const misses = heads.length - first;
+  console.log(
+    `[landing bench] prefetch over ${order.length} switches (dwell ${dwell} ms; ${order.join(' → ')}): ` +
+      `${order.length - misses} hits, ${misses} misses, hit rate ${(((order.length - misses) / order.length) * 100).toFixed(0)} %`,
+  );
+  await page.context().close();
+});
