@@ -3,6 +3,7 @@
 // it; its source attaches only near the viewport.
 import { useEffect, useRef, useState } from 'react';
 import { useInView } from './hooks';
+import { Reveal } from './reveal';
 
 const PICTURE = {
   srcSet: '/demo/compute-960-v1.webp 960w, /demo/compute-1600-v1.webp 1600w',
@@ -20,7 +21,7 @@ export function ComputeStory({ active }: { active: boolean }) {
     if (near && active) setAttached(true);
   }, [near, active]);
   return (
-    <section className="overview-compute reveal reveal-unfold" aria-labelledby="compute-title">
+    <Reveal as="section" variant="unfold" className="overview-compute" aria-labelledby="compute-title">
       <div className="compute-text">
         <h2 id="compute-title"><span>重建在本机完成。</span><span>创作留在浏览器。</span></h2>
         <p>
@@ -39,6 +40,6 @@ export function ComputeStory({ active }: { active: boolean }) {
         />
         <figcaption>COMPUTE / REFERENCE SERVICE · LOCAL</figcaption>
       </figure>
-    </section>
+    </Reveal>
   );
 }

@@ -8,7 +8,7 @@ import { ComputeStory } from './ComputeStory';
 import { STAGES, STEPS } from './content';
 import { GlassInvite } from './GlassInvite';
 import { useReducedMotion } from './hooks';
-import { installReveal } from './reveal';
+import { Reveal } from './reveal';
 import { SceneWall } from './SceneWall';
 import { WorkflowPreview } from './WorkflowPreview';
 import './overview.css';
@@ -64,12 +64,12 @@ function Workflow({ active }: { active: boolean }) {
     setStage(i);
   }, [setPlaying]);
   return (
-    <section className="overview-workflow reveal reveal-rise" aria-labelledby="workflow-title">
+    <Reveal as="section" variant="rise" className="overview-workflow" aria-labelledby="workflow-title">
       <h2 id="workflow-title">从照片，到成片。</h2>
       <p className="overview-sub">先有空间，再决定怎么看。</p>
       <div className="workflow-body">
         {active && <WorkflowPreview stage={stage} onStageChange={setStage} playing={playing} onPlayingChange={setPlaying} active={active} />}
-        <ol className="workflow-steps reveal-stagger reveal-drift">
+        <Reveal as="ol" variant="drift" stagger className="workflow-steps">
           {STEPS.map((step, i) => (
             <li key={step.title} data-current={i === stage || undefined} tabIndex={0} aria-label={`${STAGES[i].button}：${step.title}`}
               onPointerEnter={() => select(i)} onFocus={() => select(i)} onClick={() => select(i)}>
@@ -78,9 +78,9 @@ function Workflow({ active }: { active: boolean }) {
               <p>{step.text}</p>
             </li>
           ))}
-        </ol>
+        </Reveal>
       </div>
-    </section>
+    </Reveal>
   );
 }
 
@@ -94,16 +94,11 @@ function Footer() {
   );
 }
 
-function usePageMotion(root: React.RefObject<HTMLDivElement | null>) {
+function useParallax(root: React.RefObject<HTMLDivElement | null>) {
   useLayoutEffect(() => {
     const el = root.current;
     if (!el) return;
-    const stopReveal = installReveal(el);
-    const stopParallax = installParallax(el);
-    return () => {
-      stopReveal();
-      stopParallax();
-    };
+    return installParallax(el);
   }, [root]);
 }
 
@@ -111,15 +106,17 @@ export function OverviewPage({ setPage, active, ready, sculptureShowcase }: Over
   const root = useRef<HTMLDivElement>(null);
   const demoRef = useRef<HTMLDivElement>(null);
   const reduced = useReducedMotion();
-  usePageMotion(root);
+  useParallax(root);
   const create = () => setPage('create');
   const showDemo = () => demoRef.current?.scrollIntoView({ block: 'center', behavior: reduced ? 'auto' : 'smooth' });
   return (
     <div ref={root} className="overview">
       <Headline ready={ready} onCreate={create} onShowDemo={showDemo} />
-      <section ref={demoRef} className="overview-demo reveal reveal-focus" aria-label="运镜示例">
-        <CameraMoveDemo containerRef={demoRef} active={active} />
-        <p className="overview-caption">同一场景，四种相机运动。选择上方运镜，查看视角与空间关系的变化。</p>
+      <section ref={demoRef} className="overview-demo" aria-label="运镜示例">
+        <Reveal variant="focus" className="overview-demo-body">
+          <CameraMoveDemo containerRef={demoRef} active={active} />
+          <p className="overview-caption">同一场景，四种相机运动。选择上方运镜，查看视角与空间关系的变化。</p>
+        </Reveal>
       </section>
       <Workflow active={active} />
       <ComputeStory active={active} />

@@ -7,6 +7,7 @@ import { FolderFan } from './FolderFan';
 import { GlitchTrail } from './GlitchTrail';
 import { isTileHidden } from './wall-filter';
 import { useReducedMotion } from './hooks';
+import { Reveal } from './reveal';
 
 function SceneTile({ id }: { id: string }) {
   const imageRef = useRef<HTMLImageElement>(null);
@@ -59,7 +60,7 @@ export function SceneWall() {
   const reduced = useReducedMotion();
   const openTile = useTileOpener(setFilter, reduced);
   return (
-    <section className="scene-wall reveal reveal-rise" aria-labelledby="scene-wall-title">
+    <Reveal as="section" variant="rise" className="scene-wall" aria-labelledby="scene-wall-title">
       <p className="overview-eyebrow">场景墙 · 9 个空间</p>
       <h2 id="scene-wall-title">走过的地方。</h2>
       <div className="wall-filters" role="group" aria-label="筛选场景">
@@ -84,6 +85,6 @@ export function SceneWall() {
           </div>
         ))}
       </div>
-    </section>
+    </Reveal>
   );
 }
