@@ -7,7 +7,7 @@ import { describe, expect, it } from 'vitest';
 
 const WEB = path.dirname(new URL(import.meta.url).pathname);
 const ROOT = 'app';
-const PAGES = new Set(['create', 'library', 'studio', 'world', 'retouch', 'companion', 'showcase', 'diagnostics']);
+const PAGES = new Set(['create', 'library', 'studio', 'world', 'retouch', 'companion', 'showcase', 'diagnostics', 'overview']);
 const SHARED = new Set(['shared', 'ui', 'service', 'scene']);
 
 function sources(dir: string): string[] {

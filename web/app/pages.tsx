@@ -5,6 +5,7 @@ import { CreatePage, completeDevelopment } from '../create';
 import { LibraryPage, replaceCurrentWork, type CurrentWork } from '../library';
 import { OverviewPage } from '../overview';
 import { setRetouchCurrentWork } from '../retouch';
+import { SculptureShowcase } from '../studio';
 import { setPage, useCurrentWork, usePageState, type PageId } from '../shared/page-store';
 import { PageErrorBoundary } from './PageErrorBoundary';
 
@@ -45,13 +46,19 @@ function RetouchWorkFollower() {
 export function Pages() {
   const { page, createHeld, entered, showcaseMotion } = usePageState();
   const workspaceReady = entered || showcaseMotion === 'enter';
+  const homeActive = page === 'home' && workspaceReady;
   const onDemand = page === 'studio' || page === 'enhance' || page === 'gallery';
   return (
     <main className="pages">
       <RetouchWorkFollower />
       <div className="page" hidden={page !== 'home'}>
         <PageErrorBoundary>
-          <OverviewPage setPage={setPage} active={page === 'home' && workspaceReady} ready={workspaceReady} />
+          <OverviewPage
+            setPage={setPage}
+            active={homeActive}
+            ready={workspaceReady}
+            sculptureShowcase={<SculptureShowcase active={homeActive} />}
+          />
         </PageErrorBoundary>
       </div>
       {(page === 'create' || createHeld) && (
