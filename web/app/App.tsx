@@ -12,7 +12,6 @@ import { Pages } from './pages';
 import { Shutter } from './Shutter';
 import { CompanionMount } from './companion-mount';
 import { DiagnosticsMount } from './diagnostics-mount';
-import { DiagnosticsMount } from './diagnostics-mount';
 import { applyTheme, useTheme } from '../shared/theme';
 import './frame.css';
 
@@ -80,7 +79,6 @@ export function App() {
         {dock && <PageTabs page={page} variant="dock" />}
       </div>
       <CompanionMount />
-      <DiagnosticsMount />
       <DiagnosticsMount />
     </div>
   );

@@ -9,4 +9,3 @@ export const LandingExperience = lazy(() => landingModule.then((m) => ({ default
 export type { LandingExperienceProps } from './LandingExperience';
 export { SCENES, DWELL_MS, type ShowcaseScene } from './scenes';
 export { sceneFile } from './scene-file';
-export { sceneFile } from './scene-file';
