@@ -1,6 +1,8 @@
 // A writer process is killed with SIGKILL at random moments while it saves
 // new versions of one file in several pieces; the target must always be
-// absent or one complete version.
+// absent or one complete version. Every other run waits until the writer has
+// finished a version before its random delay, so complete files are seen
+// however slowly this machine syncs.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +30,8 @@ std::vector<std::uint8_t> version_bytes(std::uint32_t version) {
   return bytes;
 }
 
-[[noreturn]] void write_versions_forever(const Platform& platform, std::uint32_t first) {
+// Writes one byte to `done` after each complete version.
+[[noreturn]] void write_versions_forever(const Platform& platform, std::uint32_t first, int done) {
   for (std::uint32_t version = first;; ++version) {
     auto file = version_bytes(version);
     for (std::size_t offset = 0; offset < kFileSize; offset += kPiece) {
@@ -38,6 +41,7 @@ std::vector<std::uint8_t> version_bytes(std::uint32_t version) {
                                                             end == kFileSize ? "1" : "0", body));
       if (!result.ok) _exit(2);
     }
+    if (write(done, "v", 1) != 1) _exit(3);
   }
 }
 
@@ -48,11 +52,20 @@ TEST(CrashConsistency, KilledWriterLeavesNoPartialTarget) {
   std::mt19937 random(12345);
   int complete_seen = 0;
   for (std::uint32_t run = 0; run < 60; ++run) {
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) write_versions_forever(platform, 1 + run * 100000);
+    if (pid == 0) {
+      close(done[0]);
+      write_versions_forever(platform, 1 + run * 100000, done[1]);
+    }
+    close(done[1]);
+    char version_done = 0;
+    if (run % 2 == 0) ASSERT_EQ(read(done[0], &version_done, 1), 1) << "writer ended before a version, run " << run;
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
     kill(pid, SIGKILL);
+    close(done[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "writer failed on its own, run " << run;
