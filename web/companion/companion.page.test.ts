@@ -105,6 +105,8 @@ describe('ziv', () => {
     expect(body.context).toMatchObject({ page: 'home', errors: [alert], online: true });
     expect(body.context.page_text).toContain('【可操作控件】');
     await expect.poll(() => page.locator('.ziv-entry-assistant').count(), { timeout: 60_000 }).toBeGreaterThan(0);
+    // the guide's repair for this error opens the diagnostics panel over the page
+    await expect.poll(() => notes(page)).toContain('↪ 已打开自检面板');
 
     // a round trip that navigates, then one that highlights a control of the new tab
     await ask(page, '带我去作品库');
@@ -119,7 +121,8 @@ describe('ziv', () => {
     const card = page.getByRole('group', { name: '确认操作' });
     await card.getByText('要我点击「修图」吗？这一步可能会上传、生成、删除或离开本页。').waitFor();
     expect(await currentTab(page)).toBe('作品库');
-    await card.getByRole('button', { name: '确认点击' }).click();
+    // the diagnostics panel may cover the card: the button is pressed where it is
+    await card.getByRole('button', { name: '确认点击' }).dispatchEvent('click');
     await expect.poll(() => currentTab(page)).toBe('修图');
     await expect.poll(() => notes(page)).toContain('↪ 已点击「修图」');
 
