@@ -6,6 +6,7 @@ import { CHECKS } from './checks';
 import { resultsText, STATUS_WORDS, summaryText, type CheckResult } from './result';
 import { useDiagnostics } from './use-diagnostics';
 import { useDialogFocus } from './use-dialog-focus';
+import '../ui/pill-button.css';
 import './diagnostics.css';
 
 export interface DemoCheckProps {
@@ -65,7 +66,7 @@ export function DemoCheck({ onClose }: DemoCheckProps) {
             <h2 id={titleId}>演示自检</h2>
             <p className="demo-check-sub">检查设备与资源，按需预热和离线保存。</p>
           </div>
-          <button type="button" className="demo-check-button" onClick={onClose}>
+          <button type="button" className="pill-button pill-button-quiet" onClick={onClose}>
             关闭
           </button>
         </header>
@@ -91,11 +92,11 @@ export function DemoCheck({ onClose }: DemoCheckProps) {
               {ACTIONS.map((action) => (
                 <li key={action.key} className="demo-check-row" data-key={action.key}>
                   <span className="demo-check-actions">
-                    <button type="button" className="demo-check-button" disabled={busy(action.key)} onClick={() => runAction(action.key)}>
+                    <button type="button" className="pill-button pill-button-quiet" disabled={busy(action.key)} onClick={() => runAction(action.key)}>
                       {action.label}
                     </button>
                     {action.key === 'landing' && busy('landing') && (
-                      <button type="button" className="demo-check-button demo-check-cancel" onClick={() => cancelAction('landing')}>
+                      <button type="button" className="pill-button demo-check-cancel" onClick={() => cancelAction('landing')}>
                         取消下载
                       </button>
                     )}
@@ -110,7 +111,7 @@ export function DemoCheck({ onClose }: DemoCheckProps) {
           <p role="status" className="demo-check-summary">
             {summary}
           </p>
-          <button type="button" className="demo-check-button" onClick={() => void copyResults()}>
+          <button type="button" className="pill-button pill-button-quiet" onClick={() => void copyResults()}>
             {COPY_LABELS[copy]}
           </button>
         </footer>
