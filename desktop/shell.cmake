@@ -6,6 +6,7 @@ add_library(lumora_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/main/local_engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/main/engine_installer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/platform/file_tail.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/platform/output_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/platform/system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/platform/system_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/platform/system_text.cpp)

@@ -1,9 +1,7 @@
 #include "engine_installer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "local_engine.h"
+#include "output_file.h"
 #include "system_text.h"
 
 namespace lumora {
@@ -16,7 +14,7 @@ const char* script_name(const Platform& platform) {
 
 std::string joined_roots(const std::vector<fs::path>& roots) {
   std::string out;
-  for (const auto& root : roots) out += (out.empty() ? "" : "|") + root.string();
+  for (const auto& root : roots) out += (out.empty() ? "" : "|") + path_text(root);
   return out;
 }
 
@@ -31,11 +29,12 @@ nlohmann::json status_answer(EngineSlots& slots, const fs::path& status_file) {
   return {{"running", slots.installer.has_value()}, {"status", read_install_status(status_file)}};
 }
 
+// The script's error output goes to install.log, or nowhere when it cannot be created.
 Outcome<ChildProcess> launch_installer(const LaunchPlan& base, const fs::path& log) {
   LaunchPlan plan = base;
-  plan.stderr_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  auto err = OutputFile::create(log);
+  if (err) plan.stderr_fd = err.value->descriptor();
   auto child = ChildProcess::start(plan);
-  if (plan.stderr_fd >= 0) ::close(plan.stderr_fd);
   if (!child) child.error = "无法启动安装：" + child.error;
   return child;
 }
@@ -85,10 +84,10 @@ LaunchPlan installer_launch(const Platform& platform, const InstallerFiles& file
     plan.program = "sh";
   }
   plan.args.insert(plan.args.end(),
-                   {fs::absolute(files.script).string(), "-Roots", joined_roots(files.roots),
-                    "-Status", fs::absolute(files.status).string(), "-Pointer",
-                    fs::absolute(files.pointer).string(), "-Vendor",
-                    fs::absolute(files.vendor).string()});
+                   {path_text(fs::absolute(files.script)), "-Roots", joined_roots(files.roots),
+                    "-Status", path_text(fs::absolute(files.status)), "-Pointer",
+                    path_text(fs::absolute(files.pointer)), "-Vendor",
+                    path_text(fs::absolute(files.vendor))});
   return plan;
 }
 

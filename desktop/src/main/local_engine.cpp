@@ -1,16 +1,12 @@
 #include "local_engine.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <iterator>
 #include <sstream>
 
 #include "file_tail.h"
+#include "output_file.h"
 #include "system_text.h"
 
 namespace lumora {
@@ -98,7 +94,7 @@ std::vector<fs::path> listed_environments(const Platform& platform) {
     if (!entry.empty()) entries.push_back(platform.resolve(entry));
   }
   std::stable_partition(entries.begin(), entries.end(), [](const fs::path& p) {
-    return ascii_lower(last_component(p).string()).find("sharp") != std::string::npos;
+    return ascii_lower(path_text(last_component(p))).find("sharp") != std::string::npos;
   });
   return entries;
 }
@@ -154,10 +150,10 @@ std::optional<fs::path> runtime_root(const Platform& platform) {
 fs::path normalise_user_location(const Platform& platform, std::string_view location) {
   auto path = platform.resolve(trim(location));
   if (platform.rules == Rules::windows) {
-    return ascii_lower(path.extension().string()) == ".exe" ? path.parent_path() : path;
+    return ascii_lower(path_text(path.extension())) == ".exe" ? path.parent_path() : path;
   }
   // Linux: "<env>/bin/python3" (or python) names the environment "<env>".
-  bool is_python = ascii_lower(path.filename().string()).starts_with("python");
+  bool is_python = ascii_lower(path_text(path.filename())).starts_with("python");
   bool in_bin = path.parent_path().filename() == "bin";
   return is_python && in_bin ? path.parent_path().parent_path() : path;
 }
@@ -211,14 +207,14 @@ std::string exit_message(const fs::path& log) {
 LaunchPlan engine_launch(const Platform& platform, const fs::path& python,
                          const fs::path& engine_py, const fs::path& data_dir) {
   LaunchPlan plan;
-  plan.program = python.string();
-  plan.args = {"-u",          fs::absolute(engine_py).string(), "--port", kEnginePort,
-               "--parent-pid", std::to_string(platform.pid),    "--data", fs::absolute(data_dir).string()};
+  plan.program = path_text(python);
+  plan.args = {"-u",          path_text(fs::absolute(engine_py)), "--port", kEnginePort,
+               "--parent-pid", std::to_string(platform.pid),      "--data", path_text(fs::absolute(data_dir))};
   plan.env = platform.env;
   plan.env["PYTHONIOENCODING"] = "utf-8";
   if (auto root = runtime_root(platform)) {
     auto checkpoint = *root / "models" / kCheckpoint;
-    if (path_exists(checkpoint)) plan.env["SHARP_CKPT"] = checkpoint.string();
+    if (path_exists(checkpoint)) plan.env["SHARP_CKPT"] = path_text(checkpoint);
   }
   return plan;
 }
@@ -227,25 +223,19 @@ namespace {
 
 nlohmann::ordered_json engine_answer(const EngineSlots& slots) {
   return {{"url", kEngineUrl},
-          {"python", slots.engine_python ? slots.engine_python->string() : std::string()}};
+          {"python", slots.engine_python ? path_text(*slots.engine_python) : std::string()}};
 }
 
 // Creates engine.log afresh and starts the engine with both outputs in it.
 Outcome<ChildProcess> launch_engine(const LaunchPlan& base, const fs::path& log) {
-  int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) return Outcome<ChildProcess>::fail(std::strerror(errno));
-  int err = ::fcntl(out, F_DUPFD_CLOEXEC, 0);
-  if (err < 0) {
-    auto error = std::strerror(errno);
-    ::close(out);
-    return Outcome<ChildProcess>::fail(error);
-  }
+  auto out = OutputFile::create(log);
+  if (!out) return Outcome<ChildProcess>::fail(out.error);
+  auto err = out.value->duplicate();
+  if (!err) return Outcome<ChildProcess>::fail(err.error);
   LaunchPlan plan = base;
-  plan.stdout_fd = out;
-  plan.stderr_fd = err;
+  plan.stdout_fd = out.value->descriptor();
+  plan.stderr_fd = err.value->descriptor();
   auto child = ChildProcess::start(plan);
-  ::close(out);
-  ::close(err);
   if (!child) child.error = "无法启动本机引擎：" + child.error;
   return child;
 }

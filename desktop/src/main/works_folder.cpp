@@ -1,16 +1,11 @@
 #include "works_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "output_file.h"
 #include "system_text.h"
 
 namespace lumora {
@@ -19,8 +14,6 @@ namespace {
 
 constexpr std::array<std::string_view, 8> kExtensions = {
     ".jpg", ".jpeg", ".png", ".webp", ".ply", ".splat", ".mp4", ".json"};
-
-std::string os_error() { return std::strerror(errno); }
 
 bool is_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -49,54 +42,26 @@ std::vector<fs::path> works_folder_candidates(const Platform& platform) {
   if (fs::is_directory(platform.resolve("D:\\"), ec)) {
     candidates.push_back(platform.resolve("D:\\Lumora\\作品"));
   }
-  if (platform.exe_dir) candidates.push_back(*platform.exe_dir / "作品");
+  if (platform.exe_dir) candidates.push_back(*platform.exe_dir / u8"作品");
   return candidates;
 }
 
 bool passes_write_test(const fs::path& folder) {
-  auto probe = folder / ".write-test";
-  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(probe.c_str());
+  const auto probe = folder / ".write-test";
+  if (!OutputFile::create(probe)) return false;
+  std::error_code ec;
+  fs::remove(probe, ec);
   return true;
 }
 
-std::optional<std::string> write_all(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return os_error();
-    done += static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
-}
-
-// Makes a folder's entries (a rename into it, a new sub-folder) durable.
-// File systems that cannot sync a folder answer EINVAL; nothing more can be done there.
-std::optional<std::string> sync_folder(const fs::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return os_error();
-  std::optional<std::string> error;
-  if (::fsync(fd) != 0 && errno != EINVAL) error = os_error();
-  ::close(fd);
-  return error;
-}
-
 // Opens the partial file where this piece belongs; refuses pieces out of order.
-Outcome<int> open_partial(const fs::path& partial, std::uint64_t offset) {
-  if (offset == 0) {
-    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    return fd < 0 ? Outcome<int>::fail(os_error()) : Outcome<int>::ok(fd);
-  }
-  struct stat info {};
-  if (::stat(partial.c_str(), &info) != 0) return Outcome<int>::fail("缺少前面的分块");
-  if (static_cast<std::uint64_t>(info.st_size) != offset) {
-    return Outcome<int>::fail("分块顺序不一致");
-  }
-  int fd = ::open(partial.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  return fd < 0 ? Outcome<int>::fail(os_error()) : Outcome<int>::ok(fd);
+Outcome<OutputFile> open_partial(const fs::path& partial, std::uint64_t offset) {
+  if (offset == 0) return OutputFile::create(partial);
+  std::error_code ec;
+  const auto size = fs::file_size(partial, ec);
+  if (ec) return Outcome<OutputFile>::fail("缺少前面的分块");
+  if (size != offset) return Outcome<OutputFile>::fail("分块顺序不一致");
+  return OutputFile::append_to(partial);
 }
 
 struct PieceHeaders {
@@ -162,7 +127,7 @@ Outcome<fs::path> choose_works_folder(const Platform& platform) {
   }
   auto documents = platform.documents_dir();
   if (!documents) return documents;
-  auto folder = *documents / "Lumora 作品";
+  auto folder = *documents / u8"Lumora 作品";
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return Outcome<fs::path>::fail(ec.message());
@@ -182,21 +147,21 @@ CommandResult save_work_file(const Platform& platform, const CommandRequest& req
   auto target = work_folder / piece->file;
   auto partial = work_folder / ("." + piece->file + ".part");
 
-  auto fd = open_partial(partial, piece->offset);
-  if (!fd) return CommandResult::failure(fd.error);
-  auto write_error = write_all(*fd, request.body);
+  auto file = open_partial(partial, piece->offset);
+  if (!file) return CommandResult::failure(file.error);
+  auto write_error = file.value->write(request.body);
   // The whole file reaches the disk before it takes the target's name, so a
   // crash leaves the previous file or the new one, never a torn one.
-  if (!write_error && piece->final && ::fsync(*fd) != 0) write_error = os_error();
-  if (::close(*fd) != 0 && !write_error) write_error = os_error();
+  if (!write_error && piece->final) write_error = file.value->sync();
+  if (auto close_error = file.value->close(); close_error && !write_error) write_error = close_error;
   if (write_error) return CommandResult::failure(*write_error);
-  if (!piece->final) return CommandResult::success(target.string());
+  if (!piece->final) return CommandResult::success(path_text(target));
 
-  if (::rename(partial.c_str(), target.c_str()) != 0) return CommandResult::failure(os_error());
+  if (auto error = move_onto(partial, target)) return CommandResult::failure(*error);
   for (const auto& folder : {work_folder, *works}) {
     if (auto error = sync_folder(folder)) return CommandResult::failure(*error);
   }
-  return CommandResult::success(target.string());
+  return CommandResult::success(path_text(target));
 }
 
 CommandResult open_works_folder(const Platform& platform, const CommandRequest& request) {
@@ -211,7 +176,7 @@ CommandResult open_works_folder(const Platform& platform, const CommandRequest& 
     folder = *works / name.get<std::string>();
   }
   if (auto error = platform.open_folder(folder)) return CommandResult::failure(*error);
-  return CommandResult::success(folder.string());
+  return CommandResult::success(path_text(folder));
 }
 
 }  // namespace lumora

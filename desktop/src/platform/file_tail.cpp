@@ -1,11 +1,8 @@
 #include "file_tail.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
+#include <fstream>
 #include <string_view>
 
 #include "system_text.h"
@@ -15,15 +12,10 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
 
-bool read_exactly(int fd, std::string& into, off_t offset) {
-  std::size_t done = 0;
-  while (done < into.size()) {
-    const ssize_t n = ::pread(fd, into.data() + done, into.size() - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+bool read_exactly(std::ifstream& in, std::string& into, std::uint64_t offset) {
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(into.data(), static_cast<std::streamsize>(into.size()));
+  return in && static_cast<std::size_t>(in.gcount()) == into.size();
 }
 
 // The non-blank lines of `text`; unless it starts at the file's beginning,
@@ -50,22 +42,19 @@ std::vector<std::string> nonblank_lines(std::string_view text, bool starts_file)
 
 std::vector<std::string> last_nonblank_lines(const std::filesystem::path& file, std::size_t count,
                                              std::size_t byte_limit) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) return {};
   std::vector<std::string> lines;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0) {
-    off_t start = info.st_size;  // of the bytes read so far
-    std::string tail;
-    while (start > 0 && tail.size() < byte_limit && lines.size() < count) {
-      std::string block(std::min({kBlockBytes, static_cast<std::size_t>(start), byte_limit - tail.size()}), '\0');
-      start -= static_cast<off_t>(block.size());
-      if (!read_exactly(fd, block, start)) break;
-      tail.insert(0, block);
-      lines = nonblank_lines(tail, start == 0);
-    }
+  const auto size = in.tellg();
+  std::uint64_t start = size < 0 ? 0 : static_cast<std::uint64_t>(size);  // of the bytes read so far
+  std::string tail;
+  while (start > 0 && tail.size() < byte_limit && lines.size() < count) {
+    std::string block(std::min<std::uint64_t>({kBlockBytes, start, byte_limit - tail.size()}), '\0');
+    start -= block.size();
+    if (!read_exactly(in, block, start)) break;
+    tail.insert(0, block);
+    lines = nonblank_lines(tail, start == 0);
   }
-  ::close(fd);
   if (lines.size() > count) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
   return lines;
 }

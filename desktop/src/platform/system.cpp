@@ -150,6 +150,11 @@ Outcome<fs::path> Platform::documents_dir() const {
   return known_folder(*this, known_documents, xdg_documents(*this), "无法确定文档文件夹");
 }
 
+std::string path_text(const fs::path& path) {
+  const auto text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::optional<std::string> read_file_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;

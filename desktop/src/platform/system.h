@@ -58,6 +58,9 @@ struct Platform {
   Outcome<fs::path> documents_dir() const;
 };
 
+// A path as UTF-8 text on every system: what commands answer and children receive.
+std::string path_text(const fs::path& path);
+
 // A whole file's bytes; nothing when it cannot be read.
 std::optional<std::string> read_file_bytes(const fs::path& file);
 
