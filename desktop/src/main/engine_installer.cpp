@@ -14,7 +14,10 @@ const char* script_name(const Platform& platform) {
 
 std::string joined_roots(const std::vector<fs::path>& roots) {
   std::string out;
-  for (const auto& root : roots) out += (out.empty() ? "" : "|") + path_text(root);
+  for (const auto& root : roots) {
+    if (!out.empty()) out += '|';
+    out += path_text(root);
+  }
   return out;
 }
 

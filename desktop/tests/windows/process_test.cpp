@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "command_line.h"
 #include "system_process.h"
 #include "win_test_support.h"
@@ -16,6 +13,7 @@ namespace lumora {
 namespace {
 
 using testing::fresh_folder;
+using testing::read_text;
 using testing::wait_until;
 
 LaunchPlan child_plan(std::vector<std::string> args) {
@@ -24,13 +22,6 @@ LaunchPlan child_plan(std::vector<std::string> args) {
   plan.args = std::move(args);
   plan.env = host_platform().env;
   return plan;
-}
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(WindowsProcess, ChildWritesBothStreamsIntoOneLogWithoutConsoleOrInput) {

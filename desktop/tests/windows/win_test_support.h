@@ -1,11 +1,15 @@
 #pragma once
 // Helpers shared by the Windows tests: waiting for a state with a deadline,
-// pumping this thread's messages meanwhile, and files beside the test program.
+// pumping this thread's messages meanwhile, and files for the tests.
 #include <windows.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace lumora::testing {
@@ -45,6 +49,20 @@ inline std::filesystem::path fresh_folder(const std::wstring& name) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
+}
+
+// A file's whole content; empty when it cannot be read.
+inline std::string read_text(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Writes a file, creating its folder.
+inline void write_text(const std::filesystem::path& file, std::string_view text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace lumora::testing

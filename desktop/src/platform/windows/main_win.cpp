@@ -6,6 +6,7 @@
 #include "app_identity.h"
 #include "fullscreen.h"
 #include "keep_on_screen.h"
+#include "shell_commands.h"
 #include "single_instance.h"
 #include "system.h"
 #include "wide_text.h"
@@ -56,5 +57,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     DispatchMessageW(&message);
   }
   running_window = nullptr;
+  end_children();
   return 0;
 }
