@@ -112,4 +112,23 @@ describe('desktop bridge in the page', () => {
     expect(await fullscreenCalls()).toEqual([{ on: true }, { on: false }]);
     await page.context().close();
   });
+
+  it('switches even when the page is not drawn and its veil never finishes fading', async () => {
+    const page = await openDesktopFrame();
+    await page.evaluate(() => {
+      // What a window the system does not draw does to the veil: its fades never end, no frame callback runs.
+      const animate = HTMLElement.prototype.animate;
+      HTMLElement.prototype.animate = function (this: HTMLElement, ...args: Parameters<typeof animate>) {
+        if (!this.classList.contains('fullscreen-veil')) return animate.apply(this, args);
+        return { finished: new Promise(() => undefined), cancel() {} } as unknown as Animation;
+      };
+      window.requestAnimationFrame = () => 0;
+    });
+    await page.keyboard.press('F11');
+    await expect.poll(() => page.getByRole('button', { name: '退出全屏' }).getAttribute('aria-pressed')).toBe('true');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.getByRole('button', { name: '全屏' }).getAttribute('aria-pressed')).toBe('false');
+    await expect.poll(() => page.locator('.fullscreen-veil').count()).toBe(0);
+    await page.context().close();
+  });
 });

@@ -4,6 +4,26 @@ import { prefersReducedMotion } from '../ui/motion';
 const FADE_IN = { duration: 120, easing: 'cubic-bezier(.4,0,1,1)', fill: 'forwards' } as const;
 const FADE_OUT = { duration: 320, easing: 'cubic-bezier(.2,.9,.25,1)', fill: 'forwards' } as const;
 
+// A page the system does not draw (minimised, covered, mid-switch) may finish
+// no animation and run no frame callback for a long time; a switch never waits
+// on them longer than this beyond their own length.
+const SLACK_MS = 400;
+
+/** Resolves once `done` settles, or after `ms` at the latest. */
+function atMost(done: Promise<unknown>, ms: number): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, ms);
+    done.then(
+      () => (clearTimeout(timer), resolve()),
+      () => (clearTimeout(timer), resolve()),
+    );
+  });
+}
+
+function fade(veil: HTMLElement, from: number, to: number, timing: KeyframeAnimationOptions & { duration: number }) {
+  return atMost(veil.animate([{ opacity: from }, { opacity: to }], timing).finished, timing.duration + SLACK_MS);
+}
+
 export interface Veil {
   hide(): Promise<void>;
 }
@@ -23,16 +43,16 @@ export async function showVeil(): Promise<Veil | null> {
     background: background && background !== 'rgba(0, 0, 0, 0)' ? background : '#0b0b0c',
   });
   document.body.append(veil);
-  await veil.animate([{ opacity: 0 }, { opacity: 0.92 }], FADE_IN).finished.catch(() => undefined);
+  await fade(veil, 0, 0.92, FADE_IN);
   return {
     async hide() {
-      await veil.animate([{ opacity: 0.92 }, { opacity: 0 }], FADE_OUT).finished.catch(() => undefined);
+      await fade(veil, 0.92, 0, FADE_OUT);
       veil.remove();
     },
   };
 }
 
-const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+const nextFrame = () => atMost(new Promise((resolve) => requestAnimationFrame(resolve)), SLACK_MS);
 
 /** Waits until 90 ms after the first resize (500 ms at most), then two frames. */
 export async function settleAfterResize(): Promise<void> {

@@ -3,7 +3,7 @@
 // page (the host's bridge is sealed, so the tests watch the window itself).
 import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { clickButtonScript, HostSession, hostWindows, sleep, waitFor } from './harness';
+import { clickButtonScript, HostSession, hostWindows, waitFor } from './harness';
 
 let host: HostSession;
 
@@ -53,14 +53,12 @@ describe('frame window controls in the desktop host', () => {
   });
 
   it('F11 twice quickly enters full screen once; Escape leaves it', async () => {
-    await key('F11');
-    await sleep(300); // the first switch is still settling behind its veil
-    await key('F11');
+    // Both presses in one task: the second always comes while the first switch runs.
+    await host.run(`for (let i = 0; i < 2; i++) window.dispatchEvent(new KeyboardEvent('keydown', { key: 'F11', cancelable: true }))`);
     expect(await waitFor(() => isWindow('fullscreen'))).toBe(true);
-    // a second switch would have left full screen again by now
-    await sleep(1500);
+    // The switch is over once the button says so and its veil is gone; a second switch would show a veil of its own.
+    expect(await waitFor(() => host.run<boolean>(`return !!document.querySelector('[aria-label="退出全屏"][aria-pressed="true"]') && !document.querySelector('.fullscreen-veil')`))).toBe(true);
     expect(await isWindow('fullscreen')).toBe(true);
-    expect(await waitFor(() => host.run<boolean>('return !!document.querySelector(\'[aria-label="退出全屏"][aria-pressed="true"]\')'))).toBe(true);
     await key('Escape');
     expect(await waitFor(async () => !(await isWindow('fullscreen')))).toBe(true);
   });

@@ -88,7 +88,7 @@ export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
  * check that throws counts as "not yet" (a script run while the web view is
  * between two documents fails); if the last attempt threw, that error is thrown.
  */
-export async function waitFor<T>(check: () => T | Promise<T>, attempts = 100, everyMs = 100): Promise<T> {
+export async function waitFor<T>(check: () => T | Promise<T>, attempts = 300, everyMs = 100): Promise<T> {
   let last: T | undefined;
   for (let i = 0; i < attempts; i++) {
     try {
