@@ -16,7 +16,6 @@ const photoSized = syntheticPhoto(624, 416);
 const EXPORT_WIDTH = 1280;
 const FALLBACK_WIDTH = 960;
 const FALLBACK_STATUS = /^按 1280 宽预计需要约 \d+ 秒，已改为 960 宽导出$/;
-const FPS = 30;
 const EXPORT_TIMEOUT = 1_800_000;
 
 let work = '';
@@ -111,7 +110,9 @@ describe('video export in Chromium', () => {
   let orbitLuma = 0;
 
   it('exports orbit alone as a Baseline H.264 fast-start MP4 with a key frame every second', async () => {
-    const page = await openStudio();
+    // The container and its key frames are what this checks; 10 fps keeps the frames few.
+    const fps = 10;
+    const page = await openStudio({ exportSettings: { fps } });
     await tick(page, '环绕');
     expect(await page.locator('.export-plan').textContent()).toBe('将导出：环绕');
     const layout = await layoutWidth(page);
@@ -120,10 +121,10 @@ describe('video export in Chromium', () => {
     expect(download.suggestedFilename()).toMatch(/^Lumora_环绕_\d{13}\.mp4$/);
 
     const facts = probeVideo(file);
-    expect(facts).toMatchObject({ codec: 'h264', profile: expect.stringMatching(/Baseline/), width, frames: 348 });
+    expect(facts).toMatchObject({ codec: 'h264', profile: expect.stringMatching(/Baseline/), width, frames: Math.round(11.6 * fps) });
     expect(facts.height).toBe(Math.floor((width * layoutH) / layout / 2) * 2);
     expect(facts.duration).toBeCloseTo(11.6, 1);
-    expect(facts.keyFrames).toEqual(Array.from({ length: 12 }, (_, k) => k * FPS));
+    expect(facts.keyFrames).toEqual(Array.from({ length: 12 }, (_, k) => k * fps));
     const boxes = topLevelBoxes(file);
     expect(boxes.indexOf('moov')).toBeGreaterThan(-1);
     expect(boxes.indexOf('moov')).toBeLessThan(boxes.indexOf('mdat'));
