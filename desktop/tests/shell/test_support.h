@@ -7,6 +7,7 @@
 
 #include "command.h"
 #include "system.h"
+#include "work_piece.h"
 
 namespace lumora::testing {
 
@@ -39,9 +40,5 @@ void install_gpu_driver(const Platform& platform);
 
 // Waits (bounded) until the process has exited; a zombie counts as exited.
 bool wait_until_gone(long pid);
-
-CommandRequest piece(std::string folder, std::string file, std::string offset,
-                     std::string final_flag, std::vector<std::uint8_t> body);
-std::vector<std::uint8_t> pattern_bytes(std::size_t size, unsigned seed);
 
 }  // namespace lumora::testing

@@ -14,12 +14,14 @@
 #include "engine_state.h"
 #include "local_engine.h"
 #include "win_test_support.h"
+#include "work_piece.h"
 #include "works_folder.h"
 
 namespace lumora {
 namespace {
 
 using testing::fresh_folder;
+using testing::piece;
 using testing::read_text;
 using testing::wait_until;
 using testing::write_text;
@@ -50,22 +52,17 @@ struct ShellFixture : ::testing::Test {
   fs::path data_dir() const { return *engine_data_dir(platform); }
 };
 
-// Waits until the process with this id has ended; false when it has not.
-bool wait_until_gone(long pid) {
+// Whether the process with this id ends within the time (one already gone has).
+bool ends_within(long pid, DWORD milliseconds) {
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
   if (!process) return true;
-  const bool ended = WaitForSingleObject(process, 60000) == WAIT_OBJECT_0;
+  const bool ended = WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0;
   CloseHandle(process);
   return ended;
 }
 
-bool is_running(long pid) {
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-  if (!process) return false;
-  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-  CloseHandle(process);
-  return running;
-}
+bool wait_until_gone(long pid) { return ends_within(pid, 60000); }
+bool is_running(long pid) { return !ends_within(pid, 0); }
 
 TEST_F(ShellFixture, GpuCheckLooksForNvcudaDllInSystem32OfSystemRoot) {
   EXPECT_TRUE(has_nvidia_driver(platform));
@@ -104,19 +101,6 @@ TEST_F(ShellFixture, WorksFolderFallsBackFromDriveDToBesideTheExecutableToDocume
   fs::remove_all(on_d);
 }
 
-CommandRequest piece(std::string folder, std::string file, std::uint64_t offset, bool final,
-                     std::vector<std::uint8_t> body) {
-  CommandRequest r;
-  r.name = "save_work_file";
-  r.raw = true;
-  r.body = std::move(body);
-  r.headers = {{"x-work-folder", std::move(folder)},
-               {"x-file-name", std::move(file)},
-               {"x-chunk-offset", std::to_string(offset)},
-               {"x-chunk-final", final ? "1" : "0"}};
-  return r;
-}
-
 // Every entry under `root`, relative to it.
 std::set<std::wstring> entries(const fs::path& root) {
   std::set<std::wstring> out;
@@ -129,13 +113,12 @@ std::set<std::wstring> entries(const fs::path& root) {
 TEST_F(ShellFixture, PiecesArriveInTheWorksFolderOnDriveDAndReplaceTheTarget) {
   const fs::path works = L"D:\\Lumora\\作品";
   fs::remove_all(works);
-  std::vector<std::uint8_t> file(20'000'000);
-  for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+  const auto file = testing::pattern_bytes(20'000'000, 7);
   const std::size_t offsets[] = {0, 8 * MiB, 16 * MiB, file.size()};
   const auto target = works / "scene_1" / "scene.ply";
   for (int i = 0; i < 3; ++i) {
     const bool last = i == 2;
-    auto result = save_work_file(platform, piece("scene_1", "scene.ply", offsets[i], last,
+    auto result = save_work_file(platform, piece("scene_1", "scene.ply", std::to_string(offsets[i]), last ? "1" : "0",
                                                  {file.begin() + offsets[i], file.begin() + offsets[i + 1]}));
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.value, "D:\\Lumora\\作品\\scene_1\\scene.ply");
@@ -145,20 +128,20 @@ TEST_F(ShellFixture, PiecesArriveInTheWorksFolderOnDriveDAndReplaceTheTarget) {
   const auto written = read_text(target);
   EXPECT_TRUE(std::vector<std::uint8_t>(written.begin(), written.end()) == file);
 
-  ASSERT_TRUE(save_work_file(platform, piece("scene_1", "v.mp4", 0, false, {1, 2})).ok);
-  ASSERT_TRUE(save_work_file(platform, piece("scene_1", "v.mp4", 2, false, {3})).ok);
-  EXPECT_EQ(save_work_file(platform, piece("scene_1", "v.mp4", 2, false, {3})).error, "分块顺序不一致");
+  ASSERT_TRUE(save_work_file(platform, piece("scene_1", "v.mp4", "0", "0", {1, 2})).ok);
+  ASSERT_TRUE(save_work_file(platform, piece("scene_1", "v.mp4", "2", "0", {3})).ok);
+  EXPECT_EQ(save_work_file(platform, piece("scene_1", "v.mp4", "2", "0", {3})).error, "分块顺序不一致");
   EXPECT_EQ(read_text(works / "scene_1" / ".v.mp4.part"), "\1\2\3");
   for (const char* json : {"{\"old\":true}", "{}"}) {
-    ASSERT_TRUE(save_work_file(platform, piece("scene_1", "info.json", 0, true, {json, json + strlen(json)})).ok);
+    ASSERT_TRUE(save_work_file(platform, piece("scene_1", "info.json", "0", "1", {json, json + strlen(json)})).ok);
   }
   EXPECT_EQ(read_text(works / "scene_1" / "info.json"), "{}");
 
   // Separators and drive letters of Windows paths never pass the name rule.
   const auto before = entries(L"D:\\");
   for (const char* name : {"..\\x.jpg", "C:\\x.jpg", "a\\b.jpg", "\\x.jpg", "x.jpg:s", "a/b.jpg"}) {
-    EXPECT_FALSE(save_work_file(platform, piece(name, "x.jpg", 0, true, {1})).ok) << name;
-    EXPECT_FALSE(save_work_file(platform, piece("scene_1", name, 0, true, {1})).ok) << name;
+    EXPECT_FALSE(save_work_file(platform, piece(name, "x.jpg", "0", "1", {1})).ok) << name;
+    EXPECT_FALSE(save_work_file(platform, piece("scene_1", name, "0", "1", {1})).ok) << name;
   }
   EXPECT_EQ(entries(L"D:\\"), before);
   fs::remove_all(works);
