@@ -14,12 +14,6 @@
 
 namespace lumora {
 
-// The Cache-Control value for a web file asked for by `req`.
-std::string web_cache_control(const httplib::Request& req, const std::filesystem::path& file);
-
-// True when an If-None-Match list names `etag` (weak comparison, or "*").
-bool etag_listed(std::string_view if_none_match, std::string_view etag);
-
 // An HTTP date (IMF-fixdate, as browsers send it); nullopt when unreadable.
 std::optional<std::chrono::sys_seconds> parse_http_date(std::string_view text);
 std::string format_http_date(std::chrono::sys_seconds time);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "service_process.h"
+#include "web_cache_rule.h"
 #include "web_caching.h"
 
 namespace lumora {
