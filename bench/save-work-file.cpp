@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "work_piece.h"
 #include "works_folder.h"
 
 namespace {
@@ -28,29 +29,12 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::vector<std::uint8_t> payload() {
-  std::vector<std::uint8_t> bytes(kPiece * kPieces);
-  std::uint32_t x = 2463534242u;
-  for (auto& b : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    b = static_cast<std::uint8_t>(x);
-  }
-  return bytes;
-}
-
 // Seconds spent inside save_work_file for all pieces (building each body is not counted).
 double save_through_command(const lumora::Platform& platform, const std::vector<std::uint8_t>& file) {
   double spent = 0;
   for (std::size_t i = 0; i < kPieces; ++i) {
-    lumora::CommandRequest request;
-    request.raw = true;
-    request.body.assign(file.begin() + i * kPiece, file.begin() + (i + 1) * kPiece);
-    request.headers = {{"x-work-folder", "bench"},
-                       {"x-file-name", "scene.ply"},
-                       {"x-chunk-offset", std::to_string(i * kPiece)},
-                       {"x-chunk-final", i + 1 == kPieces ? "1" : "0"}};
+    const auto request = lumora::testing::piece("bench", "scene.ply", std::to_string(i * kPiece), i + 1 == kPieces ? "1" : "0",
+                                                {file.begin() + i * kPiece, file.begin() + (i + 1) * kPiece});
     auto start = Clock::now();
     auto result = lumora::save_work_file(platform, request);
     spent += seconds_since(start);
@@ -81,7 +65,7 @@ int main(int argc, char** argv) {
   lumora::Platform platform;
   platform.env["HOME"] = folder.string();  // works folder: <folder>/Documents/Lumora 作品
 
-  auto file = payload();
+  const auto file = lumora::testing::pattern_bytes(kPiece * kPieces, 1);
   auto source = folder / "dd-source.bin";
   std::ofstream(source, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));

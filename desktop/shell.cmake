@@ -30,3 +30,4 @@ gtest_discover_tests(lumora_shell_tests DISCOVERY_TIMEOUT 30)
 # Benchmark: the save path against dd on the same disk (printed, not asserted).
 add_executable(lumora_bench_save_work_file ${CMAKE_CURRENT_LIST_DIR}/../bench/save-work-file.cpp)
 target_link_libraries(lumora_bench_save_work_file PRIVATE lumora_shell)
+target_include_directories(lumora_bench_save_work_file PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/shell)
