@@ -10,7 +10,7 @@ import { GlassTitle } from './GlassTitle';
 import { HeroSceneView } from './HeroSceneView';
 import { LandingFooter } from './LandingFooter';
 import { Posters } from './Posters';
-import { Tagline } from './Tagline';
+import { SceneTagline } from './Tagline';
 import { DEFAULT_EXIT_MS, REDUCED_EXIT_MS, SWITCH_DELAY_MS, dim, reveal } from './landing-timing';
 import { SCENES } from './scenes';
 import { useSceneCycle } from './use-scene-cycle';
@@ -138,8 +138,7 @@ export function LandingExperience({ onEnter, onExitStart, exitDuration = DEFAULT
         <div className="landing-copy" hidden={r > 0.5}>
           <p className="landing-eyebrow">单张照片 · 三维重建</p>
           <GlassTitle scene={scene} light={moving || leaving} reducedMotion={reduced} />
-          <Tagline
-            key={scene.id}
+          <SceneTagline
             scene={scene}
             held={cycle.status === 'loading'}
             reducedMotion={reduced}

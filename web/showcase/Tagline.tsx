@@ -1,6 +1,7 @@
 // The quotation under the headline, written stroke by stroke in the scene's
 // ink over a soft halo; its source fades in once written. Without stroke data
-// the plain text is revealed from left to right instead.
+// the plain text is revealed from left to right instead. A new scene's
+// quotation waits for the old one to fade out.
 import { useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { taglineMs } from './landing-timing';
 import { loadTaglines, strokeTimeline, writingEnds, type StrokeTiming, type TaglineData } from './tagline-data';
@@ -14,6 +15,8 @@ interface Props {
 }
 
 const HOLD_LIMIT_MS = 2500;
+/** The old quotation's fade-out before the next one replaces it (landing.css). */
+export const TAGLINE_FADE_MS = 120;
 /** After the intro has handed over (and the scene is in), the quotation waits a beat. */
 const WRITE_DELAY_MS = 420;
 const FALLBACK_FIRST_EXTRA_MS = 400;
@@ -109,6 +112,27 @@ export function Tagline({ scene, held, reducedMotion, onWritten }: Props) {
       </blockquote>
       {scene.quote.source && <figcaption>{scene.quote.source}</figcaption>}
     </figure>
+  );
+}
+
+const ignore = () => {};
+
+/** The current scene's quotation; on a change the shown one fades out first. */
+export function SceneTagline(props: Props) {
+  const { scene, reducedMotion } = props;
+  const [shown, setShown] = useState(scene);
+  const current = reducedMotion ? scene : shown;
+  const fading = current.id !== scene.id;
+  useEffect(() => {
+    if (reducedMotion || shown.id === scene.id) return;
+    const timer = setTimeout(() => setShown(scene), TAGLINE_FADE_MS);
+    return () => clearTimeout(timer);
+  }, [scene, shown, reducedMotion]);
+  return (
+    <div className="tagline-swap" data-fading={fading || undefined}>
+      {/* A quotation on its way out no longer speaks for the scene. */}
+      <Tagline key={current.id} {...props} scene={current} onWritten={fading ? ignore : props.onWritten} />
+    </div>
   );
 }
 

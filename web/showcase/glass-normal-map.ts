@@ -42,6 +42,8 @@ export interface NormalMapRequest {
   fontSize: number;
   lines: TitleLine[];
   pixelRatio: number;
+  /** Picks the glyphs the page shows (a Traditional Chinese comma sits elsewhere than a Simplified one). */
+  lang: string;
 }
 
 /** Blur radius of the normal map in device pixels. */
@@ -60,19 +62,30 @@ function drawText(ctx: CanvasRenderingContext2D, req: NormalMapRequest, blur: nu
   }
 }
 
-/** The normal map and the glyph mask (white text on transparent) as image addresses. */
-export function renderGlassMaps(req: NormalMapRequest): { normal: string; mask: string } | null {
-  const w = Math.max(1, Math.round(req.width * req.pixelRatio));
-  const h = Math.max(1, Math.round(req.height * req.pixelRatio));
+function textCanvas(req: NormalMapRequest): { canvas: HTMLCanvasElement; ctx: CanvasRenderingContext2D } | null {
   const canvas = document.createElement('canvas');
-  canvas.width = w;
-  canvas.height = h;
+  canvas.lang = req.lang;
+  canvas.width = Math.max(1, Math.round(req.width * req.pixelRatio));
+  canvas.height = Math.max(1, Math.round(req.height * req.pixelRatio));
   const ctx = canvas.getContext('2d', { willReadFrequently: true });
-  if (!ctx) return null;
-  drawText(ctx, req, 0);
-  const mask = canvas.toDataURL('image/png');
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.filter = 'none';
+  if (ctx && 'lang' in ctx) ctx.lang = req.lang;
+  return ctx && { canvas, ctx };
+}
+
+/** The glyphs as white on transparent, an image address for a mask. */
+export function renderGlyphMask(req: NormalMapRequest): string | null {
+  const drawn = textCanvas(req);
+  if (!drawn) return null;
+  drawText(drawn.ctx, req, 0);
+  return drawn.canvas.toDataURL('image/png');
+}
+
+/** The normal map of the glyphs as an image address. */
+export function renderNormalMap(req: NormalMapRequest): string | null {
+  const drawn = textCanvas(req);
+  if (!drawn) return null;
+  const { canvas, ctx } = drawn;
+  const { width: w, height: h } = canvas;
   ctx.fillStyle = '#000';
   ctx.fillRect(0, 0, w, h);
   drawText(ctx, req, mapBlur(req.fontSize, req.pixelRatio));
@@ -82,5 +95,5 @@ export function renderGlassMaps(req: NormalMapRequest): { normal: string; mask: 
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.filter = 'none';
   ctx.putImageData(new ImageData(sobelNormalMap(grey, w, h), w, h), 0, 0);
-  return { normal: canvas.toDataURL('image/png'), mask };
+  return canvas.toDataURL('image/png');
 }

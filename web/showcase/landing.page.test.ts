@@ -1,7 +1,8 @@
 // The landing showcase in real Chromium with the build's tiny `test`-density
 // scenes served for /scene/: poster first, then the live scene, the automatic
-// advance, the credits, the poster fallback with reload, the quotation written
-// from the build's stroke data, and reduced motion.
+// advance (the glass headline's tint and the quotation following), the
+// credits, the poster fallback with reload, the quotation written from the
+// build's stroke data, and reduced motion.
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -60,7 +61,13 @@ describe('landing showcase', () => {
     await expect.poll(() => page.getByRole('status').innerText()).toContain('实时 3D · 拖动探索');
     expect(await page.getByRole('radiogroup', { name: '切换展示场景' }).getByRole('radio').count()).toBe(9);
 
+    // The headline is glass: the fill masked to the glyphs under its lit layers.
+    expect(await page.locator('.gt[data-glass] :is(.gt-glass, .gt-layer)').count()).toBe(4);
+
     await page.locator('.landing-x[data-scene="yozakura"] .gt[lang="ja"]').waitFor(DEADLINE);
+    // The old quotation fades out before the new one; the glass tint springs to the scene's.
+    await page.locator('.tagline-swap:not([data-fading]) .tagline[lang="ja"]').waitFor(DEADLINE);
+    await expect.poll(() => page.locator('.gt').evaluate((el) => el.style.getPropertyValue('--gt-tint')), DEADLINE).toBe('rgb(247, 169, 124)');
 
     const credits = await page.getByRole('link', { name: '图片来源与许可' }).getAttribute('href');
     const text = await page.evaluate((href) => fetch(href!).then((r) => r.text()), credits);

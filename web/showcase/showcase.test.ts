@@ -1,6 +1,6 @@
 // The landing's pure rules: which splat file a device loads, the camera maths,
 // the scene list's shape, the quotations' stroke data and timeline, and the
-// glass headline's text change and normal map.
+// glass headline's text change, normal map, tint and lights.
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { describe, expect, it } from 'vitest';
@@ -9,6 +9,7 @@ import { dwellMs } from './landing-timing';
 import { sceneFile, type DeviceFacts } from './scene-file';
 import { sobelNormalMap } from './glass-normal-map';
 import { FADE_OUT_MS, SWAP_PAUSE_MS, TitleSwap, lookAt } from './glass-title-motion';
+import { GlassLighting, lightTarget } from './glass-lighting';
 import { parseTaglines, strokeTimeline, writingEnds } from './tagline-data';
 import { DWELL_MS, SCENES } from './scenes';
 
@@ -158,5 +159,63 @@ describe('glass headline', () => {
     expect(at(1, 1, 0)).toBe(255);
     expect(at(1, 1, 1)).toBe(128);
     expect(at(3, 1, 0)).toBe(128);
+  });
+});
+
+describe('glass headline lighting', () => {
+  /** Steps at 60 frames a second until the springs rest; the frames taken. */
+  const settle = (lighting: GlassLighting) => {
+    let frames = 1;
+    while (lighting.step(1 / 60) && frames < 600) frames++;
+    return frames;
+  };
+
+  it.each([
+    ['the centre', 720, 450, 235, 26],
+    ['the left edge, half way up', 0, 450, 207, 26],
+    ['the right edge', 1440, 450, 263, 26],
+    ['the top', 720, 0, 235, 40],
+    ['the bottom', 720, 900, 235, 12],
+    ['beyond the window', -300, 2000, 207, 12],
+  ])('points the key light for a pointer at %s', (_name, x, y, azimuth, elevation) => {
+    const target = lightTarget(x, y, 1440, 900);
+    expect(target.azimuth).toBeCloseTo(azimuth);
+    expect(target.elevation).toBeCloseTo(elevation);
+  });
+
+  it('springs the tint from the old colour to the new one and derives the glass and light colours', () => {
+    const lighting = new GlassLighting('#000000');
+    expect(lighting.look).toMatchObject({ tint: 'rgb(0, 0, 0)', glass: 'rgba(25, 25, 25, 0.42)', key: 'rgb(51, 51, 51)', counter: 'rgb(140, 140, 140)' });
+    expect(lighting.step(1 / 60)).toBe(false);
+    lighting.setTint('#ff8a4c');
+    lighting.step(0.1);
+    const red = Number(/rgb\((\d+)/.exec(lighting.look.tint)![1]);
+    expect(red).toBeGreaterThan(0);
+    expect(red).toBeLessThan(255);
+    const frames = settle(lighting);
+    expect(frames).toBeGreaterThan(10);
+    expect(frames).toBeLessThan(120);
+    expect(lighting.look).toMatchObject({
+      tint: 'rgb(255, 138, 76)',
+      glass: 'rgba(255, 150, 94, 0.42)',
+      key: 'rgb(255, 161, 112)',
+      counter: 'rgb(255, 202, 174)',
+    });
+  });
+
+  it('swings the lights after the pointer, the counter light opposite, and jumps there when asked', () => {
+    const lighting = new GlassLighting('#8ccf8a');
+    expect(lighting.look).toMatchObject({ azimuth: 235, counterAzimuth: 415, elevation: 26 });
+    lighting.pointAt(1440, 0, 1440, 900);
+    lighting.step(0.05);
+    expect(lighting.look.azimuth).toBeGreaterThan(235);
+    expect(lighting.look.azimuth).toBeLessThan(263);
+    settle(lighting);
+    expect(lighting.look).toMatchObject({ azimuth: 263, counterAzimuth: 443, elevation: 40 });
+
+    lighting.pointAt(0, 900, 1440, 900);
+    lighting.snap();
+    expect(lighting.look).toMatchObject({ azimuth: 207, elevation: 12 });
+    expect(lighting.step(1 / 60)).toBe(false);
   });
 });
