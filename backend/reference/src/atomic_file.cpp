@@ -29,7 +29,9 @@ bool is_temporary_name(const std::string& name) {
 void write_file_atomically(const std::filesystem::path& path,
                            const std::function<void(std::ostream&)>& write) {
   // A unique temporary name, so concurrent writers of one file never share it.
-  const std::filesystem::path tmp = path.string() + "." + random_hex(kTagBytes) + kTempSuffix;
+  std::filesystem::path tmp = path;
+  tmp += ".";
+  tmp += random_hex(kTagBytes) + kTempSuffix;
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     write(out);

@@ -10,8 +10,10 @@
 // on success, 1 with a message on standard error otherwise, 2 on bad usage.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "atomic_file.h"
 #include "container.h"
@@ -21,6 +23,7 @@
 namespace {
 
 using namespace lumora;
+namespace fs = std::filesystem;
 
 int usage() {
   std::fputs(
@@ -31,24 +34,24 @@ int usage() {
   return 2;
 }
 
-void convert_scene(const std::string& ply, const std::string& splat, const std::string& mobile) {
+void convert_scene(const fs::path& ply, const fs::path& splat, const fs::path& mobile) {
   std::ostringstream viewer;
   write_splat(viewer, read_gaussian_ply(read_file(ply)));
   write_file_atomically(splat, viewer.str());
   write_file_atomically(mobile, preview_from_splat_bytes(viewer.str()));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::string command = argc > 1 ? argv[1] : "";
+// `args` follow the program's name.
+int run(const std::vector<fs::path>& args) {
+  const auto first = args.empty() ? std::u8string() : args[0].u8string();
+  const std::string command(first.begin(), first.end());
   try {
-    if (command == "scene" && argc == 5) {
-      convert_scene(argv[2], argv[3], argv[4]);
-    } else if (command == "preview" && argc == 4) {
-      write_file_atomically(argv[3], preview_from_splat_bytes(read_file(argv[2])));
-    } else if (command == "container" && argc == 4) {
-      write_file_atomically(argv[3], encode_container(read_file(argv[2])));
+    if (command == "scene" && args.size() == 4) {
+      convert_scene(args[1], args[2], args[3]);
+    } else if (command == "preview" && args.size() == 3) {
+      write_file_atomically(args[2], preview_from_splat_bytes(read_file(args[1])));
+    } else if (command == "container" && args.size() == 3) {
+      write_file_atomically(args[2], encode_container(read_file(args[1])));
     } else {
       return usage();
     }
@@ -58,3 +61,12 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Wide arguments, so that paths outside the ANSI code page arrive intact.
+int wmain(int argc, wchar_t** argv) { return run({argv + 1, argv + argc}); }
+#else
+int main(int argc, char** argv) { return run({argv + 1, argv + argc}); }
+#endif
