@@ -16,6 +16,10 @@ for tool in x86_64-w64-mingw32-g++-posix wine wineserver; do
     exit 0
   fi
 done
+if [ ! -f /usr/x86_64-w64-mingw32/include/zlib.h ]; then
+  echo "Windows host skipped: mingw's zlib is missing (package libz-mingw-w64-dev)"
+  exit 0
+fi
 
 cmake -S desktop/windows -B "$WIN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/desktop/windows/toolchain-mingw64.cmake" >/dev/null || exit 1
