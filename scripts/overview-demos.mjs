@@ -8,6 +8,11 @@
 //   demo/compute-960-v1.webp, demo/compute-1600-v1.webp   a wide still of the scene
 //   scene/wall/motion-1..12.webp                       three frames of each move
 // Usage: node scripts/overview-demos.mjs [build-dir] [out-dir] [scene-id]
+// Run by hand, not by the build: it needs a built lumora-reference
+// (`cmake --build build --target lumora-reference`), ffmpeg and Chromium, and
+// takes about a quarter of an hour on two busy cores. Its output (about 1 MB)
+// is committed under web/public, so every build ships the same files; run it
+// again and commit the result when the studio's moves or the scene change.
 import { spawn, execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
