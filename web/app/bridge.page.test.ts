@@ -48,6 +48,8 @@ async function openDesktopFrame(maximized = false): Promise<Page> {
     };
   }, maximized);
   await page.goto(`${serviceUrl()}/?nointro`);
+  // The frameless window keeps its own buttons over the landing too.
+  await page.locator('.landing-header').getByRole('button', { name: '最小化' }).waitFor();
   await page.getByRole('button', { name: '直接进入' }).click();
   await page.locator('.showcase-workspace:not([inert])').waitFor();
   return page;

@@ -90,17 +90,3 @@ export const BrandMark = () => (
     </g>
   </svg>
 );
-
-export function WindowGlyph({ kind }: { kind: 'minimize' | 'maximize' | 'restore' | 'close' }) {
-  const paths = {
-    minimize: 'M3 6h6',
-    maximize: 'M3 3h6v6H3z',
-    restore: 'M3.5 4.5h4.5v4.5H3.5zM5 3h4v4',
-    close: 'M3 3l6 6M9 3 3 9',
-  };
-  return (
-    <svg width="12" height="12" viewBox="0 0 12 12" fill="none" stroke="currentColor" strokeWidth="1.3" strokeLinecap="round" aria-hidden="true">
-      <path d={paths[kind]} />
-    </svg>
-  );
-}

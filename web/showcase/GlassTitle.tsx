@@ -11,6 +11,7 @@ import { BevelFilters, RefractionFilter, refractionSoften, type FilterIds } from
 import { TitleSwap, type GlassLook } from './glass-title-motion';
 import { useGlassLighting } from './use-glass-lighting';
 import { isSoftwareGpu, richExperienceAllowed } from '../shared/tiers';
+import { supportsSvgBackdrop } from '../ui/glass/support';
 import { dim } from './landing-timing';
 import type { ShowcaseScene } from './scenes';
 
@@ -35,11 +36,7 @@ interface Glyphs {
  * Chromium with a real GPU: the refraction is a filter pass over the backdrop
  * on every composite, which a CPU renderer cannot afford next to the live scene.
  */
-function refractionSupported(): boolean {
-  const brands = (navigator as Navigator & { userAgentData?: { brands?: { brand: string }[] } }).userAgentData?.brands;
-  const chromium = !!brands?.some((b) => b.brand === 'Chromium') && CSS.supports('backdrop-filter', 'url(#a)');
-  return chromium && richExperienceAllowed() && !isSoftwareGpu();
-}
+const refractionSupported = () => supportsSvgBackdrop() && richExperienceAllowed() && !isSoftwareGpu();
 
 /** The text change's look, on every layer alike (opacity and blur) and on the whole (scale). */
 function applyLook(el: HTMLElement | null, look: GlassLook | null): void {

@@ -6,6 +6,7 @@
 import { useCallback, useEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
 import { isDesktopClient, startWindowDrag } from '../shared/desktop-bridge';
 import { prefersReducedMotion } from '../ui/motion';
+import { WindowControls } from '../ui/WindowControls';
 import { GlassTitle } from './GlassTitle';
 import { HeroSceneView } from './HeroSceneView';
 import { LandingFooter } from './LandingFooter';
@@ -134,6 +135,7 @@ export function LandingExperience({ onEnter, onExitStart, exitDuration = DEFAULT
           <button type="button" className="landing-skip" onClick={leave} onPointerEnter={cycle.stopExploring} onFocus={cycle.stopExploring}>
             直接进入 <span aria-hidden="true">→</span>
           </button>
+          {isDesktopClient() && <WindowControls />}
         </header>
         <div className="landing-copy" hidden={r > 0.5}>
           <p className="landing-eyebrow">单张照片 · 三维重建</p>

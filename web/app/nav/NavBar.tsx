@@ -3,6 +3,7 @@ import { useEffect, useState, type MouseEvent, type PointerEvent } from 'react';
 import { GlassSurface } from '../../ui/GlassSurface';
 import { LiquidTabBar } from '../../ui/LiquidTabBar';
 import { publishPointer } from '../../ui/motion';
+import { WindowControls } from '../../ui/WindowControls';
 import { EngineInstallPill } from '../../create';
 import { isDesktopClient, startWindowDrag } from '../../shared/desktop-bridge';
 import { BrandMark } from '../icons';
@@ -12,7 +13,6 @@ import { DesktopOffer } from './DesktopOffer';
 import { FullscreenButton } from './FullscreenButton';
 import { RenderChoiceControl } from './RenderChoiceControl';
 import { ThemeButton } from './ThemeButton';
-import { WindowControls } from './WindowControls';
 
 const DOCK_QUERY = '(max-width: 740px)';
 
