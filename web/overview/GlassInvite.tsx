@@ -1,8 +1,8 @@
 // The closing invitation: words behind transmissive glass shards, or the
-// plain section on the low tier, with reduced motion, without WebGL2 or when
-// the glass fails.
+// plain section on the low tier, with reduced motion, without a hardware
+// WebGL2 renderer or when the glass fails.
 import { useEffect, useRef, useState, type CSSProperties } from 'react';
-import { autoRenderTier, useRenderChoice, type RenderTier } from '../shared/tiers';
+import { autoRenderTier, isSoftwareGpu, useRenderChoice, type RenderTier } from '../shared/tiers';
 import { useTheme } from '../shared/theme';
 import { useInView, useReducedMotion } from './hooks';
 import { GLASS_LABEL, type InviteWords } from './glass-backdrop';
@@ -15,9 +15,14 @@ const WORDS: InviteWords = {
 };
 const READY_DELAY_MS = 60;
 
-function hasWebGL2(): boolean {
+// Transmission draws the scene twice per frame plus a mipmapped copy: a CPU
+// renderer spends tens of seconds on one frame and stalls the whole tab, so
+// software rendering gets the plain section whatever tier was chosen.
+function hasHardwareWebGL2(): boolean {
   try {
-    return !!document.createElement('canvas').getContext('webgl2');
+    const gl = document.createElement('canvas').getContext('webgl2');
+    gl?.getExtension('WEBGL_lose_context')?.loseContext();
+    return !!gl && !isSoftwareGpu();
   } catch {
     return false;
   }
@@ -102,8 +107,8 @@ export function GlassInvite({ onStart, active }: Props) {
   const reduced = useReducedMotion();
   const tier = useEffectiveTier();
   const [failed, setFailed] = useState(false);
-  const [webgl2] = useState(hasWebGL2);
-  const glassOn = !reduced && tier !== 'low' && webgl2 && !failed;
+  const [hardwareGl] = useState(hasHardwareWebGL2);
+  const glassOn = !reduced && tier !== 'low' && hardwareGl && !failed;
   const { ready, leadLines } = useGlass(sectionRef, canvasRef, glassOn, active, () => setFailed(true));
   const width = sectionRef.current?.clientWidth ?? 1200;
   const style = { '--title-size': `${inviteLayout(width, 1).title}px`, '--lead-lines': leadLines } as CSSProperties;

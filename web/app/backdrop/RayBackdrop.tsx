@@ -1,10 +1,10 @@
 // The full-window animated backdrop behind the workspace; the page's CSS
 // background stands in whenever it is not running.
 import { useEffect, useRef, useState } from 'react';
-import { devicePixelRatio, isIntegratedGpu, type RenderTier } from '../../shared/tiers';
+import { devicePixelRatio, isIntegratedGpu, isSoftwareGpu, type RenderTier } from '../../shared/tiers';
 import type { Theme } from '../../shared/theme';
 import { prefersReducedMotion } from '../../ui/motion';
-import { backdropQuality } from './pacing';
+import { backdropQuality, type GpuClass } from './pacing';
 import { startRayEngine, type RayEngine } from './ray-engine';
 import './backdrop.css';
 
@@ -17,11 +17,12 @@ interface Props {
   tier?: RenderTier;
 }
 
-function integratedGpu(): boolean {
+function gpuClass(): GpuClass {
   try {
-    return isIntegratedGpu();
+    if (isSoftwareGpu()) return 'software';
+    return isIntegratedGpu() ? 'integrated' : 'discrete';
   } catch {
-    return false;
+    return 'discrete';
   }
 }
 
@@ -48,7 +49,7 @@ export function RayBackdrop({ theme, active, shown = active, tier = 'ultra' }: P
     const canvas = canvasRef.current;
     if (!canvas) return undefined;
     const started = startRayEngine(canvas, {
-      quality: backdropQuality(tier, devicePixelRatio(), integratedGpu()),
+      quality: backdropQuality(tier, devicePixelRatio(), gpuClass()),
       dark: initial.current.theme === 'dark',
       active: initial.current.active,
       reduced: prefersReducedMotion(),

@@ -1,18 +1,26 @@
 import { describe, expect, it } from 'vitest';
-import { BackdropPacer, backdropQuality, frameDivisor } from './pacing';
+import { BackdropPacer, backdropQuality, canvasSize, frameDivisor } from './pacing';
 import { parseBackground } from './ray-engine';
 
 describe('backdrop quality', () => {
   it.each([
-    ['ultra', false, 1, 120, '2×4 fast, 2×1 fast, 2×1 slow, 1.2×1 slow'],
-    ['high', false, 0.75, 60, '2×2 fast, 2×1 fast, 2×1 slow, 1.2×1 slow'],
-    ['mid', false, 0.5, 30, '1.6×1 slow, 1.2×1 slow'],
-    ['low', false, 0.5, 30, '1.6×1 slow, 1.2×1 slow'],
-    ['ultra', true, 1, 120, '2×4 slow, 2×1 slow, 1.2×1 slow'],
-  ] as const)('%s (integrated %s)', (tier, integrated, flow, cap, ladder) => {
-    const q = backdropQuality(tier, 3, integrated);
-    expect([q.flow, q.frameCap]).toEqual([flow, cap]);
+    ['ultra', 'discrete', 1, 120, '2×4 fast, 2×1 fast, 2×1 slow, 1.2×1 slow', Infinity],
+    ['high', 'discrete', 0.75, 60, '2×2 fast, 2×1 fast, 2×1 slow, 1.2×1 slow', Infinity],
+    ['mid', 'discrete', 0.5, 30, '1.6×1 slow, 1.2×1 slow', Infinity],
+    ['low', 'discrete', 0.5, 30, '1.6×1 slow, 1.2×1 slow', Infinity],
+    ['ultra', 'integrated', 1, 120, '2×4 slow, 2×1 slow, 1.2×1 slow', Infinity],
+    ['high', 'software', 0.5, 30, '1.6×1 slow, 1.2×1 slow', 64_000],
+    ['ultra', 'software', 0.5, 30, '1.6×1 slow, 1.2×1 slow', 64_000],
+  ] as const)('%s (%s GPU)', (tier, gpu, flow, cap, ladder, maxPixels) => {
+    const q = backdropQuality(tier, 3, gpu);
+    expect([q.flow, q.frameCap, q.maxPixels]).toEqual([flow, cap, maxPixels]);
     expect(q.ladder.map((s) => `${+s.scale.toFixed(2)}×${s.samples} ${s.pacing}`).join(', ')).toBe(ladder);
+  });
+
+  it('sizes the canvas by the step, shrunk evenly to the pixel budget', () => {
+    expect(canvasSize(0.8, 1000, 500, Infinity)).toEqual([800, 400]);
+    expect(canvasSize(1, 1280, 800, 64_000)).toEqual([320, 200]);
+    expect(canvasSize(0.8, 300, 200, 64_000)).toEqual([240, 160]);
   });
 
   it('renders every P-th display frame for the frame cap', () => {
@@ -35,19 +43,19 @@ function feed(pacer: BackdropPacer, from: number, gap: number, count: number) {
 
 describe('backdrop pacer', () => {
   it('paces fast steps to display frames and slow steps to about 30 fps', () => {
-    const pacer = new BackdropPacer(backdropQuality('high', 1, false));
+    const pacer = new BackdropPacer(backdropQuality('high', 1, 'discrete'));
     pacer.setRefreshRate(144);
     expect(pacer.targetFps()).toBe(48);
     const due = [1, 2, 3, 4, 5, 6].map((i) => pacer.due(i * 7));
     expect(due).toEqual([false, false, true, false, false, true]);
-    const slow = new BackdropPacer(backdropQuality('mid', 1, false));
+    const slow = new BackdropPacer(backdropQuality('mid', 1, 'discrete'));
     expect(slow.due(0)).toBe(true);
     slow.rendered(0);
     expect([slow.due(30), slow.due(31.4), slow.due(40)]).toEqual([false, true, true]);
   });
 
   it('steps down after 2 s of slow frames, one step at a time, then freezes', () => {
-    const pacer = new BackdropPacer(backdropQuality('mid', 1, false));
+    const pacer = new BackdropPacer(backdropQuality('mid', 1, 'discrete'));
     const { events, end } = feed(pacer, 0, 100, 60);
     expect(events).toEqual([{ type: 'step', level: 1, at: 4000 }]);
     expect(pacer.level).toBe(1);
@@ -59,7 +67,7 @@ describe('backdrop pacer', () => {
   });
 
   it('keeps its step while frames are fast enough, and a fast frame cancels the pending step', () => {
-    const pacer = new BackdropPacer(backdropQuality('mid', 1, false));
+    const pacer = new BackdropPacer(backdropQuality('mid', 1, 'discrete'));
     expect(feed(pacer, 0, 40, 200).events).toEqual([]);
     const slowStart = feed(pacer, 8000, 100, 25);
     expect(slowStart.events).toEqual([]);
@@ -70,7 +78,7 @@ describe('backdrop pacer', () => {
   });
 
   it('forgets the samples of a pause', () => {
-    const pacer = new BackdropPacer(backdropQuality('mid', 1, false));
+    const pacer = new BackdropPacer(backdropQuality('mid', 1, 'discrete'));
     feed(pacer, 0, 100, 25);
     pacer.resetSamples();
     expect(feed(pacer, 10_000, 40, 10).events).toEqual([]);

@@ -15,7 +15,13 @@ export interface BackdropQuality {
   flow: number;
   frameCap: number;
   ladder: LadderStep[];
+  /** Most canvas pixels a frame may have, whatever the window's size. */
+  maxPixels: number;
 }
+
+// A CPU renderer spends tens of seconds on one full-window frame and stalls
+// the whole tab; it draws the slow ladder into at most this many pixels.
+const SOFTWARE_PIXELS = 320 * 200;
 
 const SLOW_FPS = 30;
 const SLOW_GAP_MS = 1000 / SLOW_FPS - 2;
@@ -23,22 +29,34 @@ const WINDOW = 30;
 const MIN_SAMPLES = 20;
 const STEP_DOWN_AFTER_MS = 2000;
 
-/** Flow strength, frame cap and ladder of a tier; s = min(2, device pixel ratio). */
-export function backdropQuality(tier: RenderTier, dpr: number, integratedGpu: boolean): BackdropQuality {
+export type GpuClass = 'discrete' | 'integrated' | 'software';
+
+/** Flow strength, frame cap, ladder and pixel budget of a tier on a GPU class; s = min(2, device pixel ratio). */
+export function backdropQuality(tier: RenderTier, dpr: number, gpu: GpuClass): BackdropQuality {
   const s = Math.min(2, dpr);
   const step = (scale: number, samples: LadderStep['samples'], pacing: Pacing): LadderStep => ({ scale, samples, pacing });
-  if (tier === 'ultra' && integratedGpu) {
-    return { flow: 1, frameCap: 120, ladder: [step(s, 4, 'slow'), step(s, 1, 'slow'), step(0.6 * s, 1, 'slow')] };
+  if (tier === 'ultra' && gpu === 'integrated') {
+    return { flow: 1, frameCap: 120, ladder: [step(s, 4, 'slow'), step(s, 1, 'slow'), step(0.6 * s, 1, 'slow')], maxPixels: Infinity };
   }
-  if (tier === 'ultra' || tier === 'high') {
+  if ((tier === 'ultra' || tier === 'high') && gpu !== 'software') {
     const ultra = tier === 'ultra';
     return {
       flow: ultra ? 1 : 0.75,
       frameCap: ultra ? 120 : 60,
       ladder: [step(s, ultra ? 4 : 2, 'fast'), step(s, 1, 'fast'), step(s, 1, 'slow'), step(0.6 * s, 1, 'slow')],
+      maxPixels: Infinity,
     };
   }
-  return { flow: 0.5, frameCap: 30, ladder: [step(0.8 * s, 1, 'slow'), step(0.6 * s, 1, 'slow')] };
+  return {
+    flow: 0.5, frameCap: 30, ladder: [step(0.8 * s, 1, 'slow'), step(0.6 * s, 1, 'slow')],
+    maxPixels: gpu === 'software' ? SOFTWARE_PIXELS : Infinity,
+  };
+}
+
+/** The canvas size of a step for a window, shrunk evenly to the pixel budget. */
+export function canvasSize(scale: number, width: number, height: number, maxPixels: number): [number, number] {
+  const fit = Math.min(scale, Math.sqrt(maxPixels / Math.max(1, width * height)));
+  return [Math.max(1, Math.round(width * fit)), Math.max(1, Math.round(height * fit))];
 }
 
 /** Render every P-th display frame: P = max(1, ceil(refresh / cap − 0.05)). */

@@ -3,7 +3,7 @@
 // The canvas carries its state: data-level, data-fps, data-frame, data-tone.
 import { buildProgram } from '../../shared/gl-program';
 import { isImmersive, isScrollBusy, measureRefreshRate } from '../../shared/tiers';
-import { BackdropPacer, type BackdropQuality } from './pacing';
+import { BackdropPacer, canvasSize, type BackdropQuality } from './pacing';
 import { RAY_FRAGMENT, RAY_VERTEX } from './ray-shader';
 
 const REDUCED_T = 4;
@@ -102,8 +102,7 @@ export function startRayEngine(canvas: HTMLCanvasElement, options: RayEngineOpti
   const draw = (t: number): boolean => {
     if (!uniforms || stopped) return false;
     const step = pacer.step;
-    const w = Math.max(1, Math.round(window.innerWidth * step.scale));
-    const h = Math.max(1, Math.round(window.innerHeight * step.scale));
+    const [w, h] = canvasSize(step.scale, window.innerWidth, window.innerHeight, options.quality.maxPixels);
     if (canvas.width !== w || canvas.height !== h) Object.assign(canvas, { width: w, height: h });
     gl.viewport(0, 0, w, h);
     gl.uniform2f(uniforms.R, w, h);
