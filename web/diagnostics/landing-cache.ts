@@ -23,7 +23,11 @@ async function readAll(response: Response, onBytes: (n: number) => void): Promis
   }
 }
 
-/** Whether fetching `path` again is served by the HTTP cache: no bytes crossed the network, not even a revalidation. */
+// An answer from a site that is not fetched over a network (the desktop app's
+// own site, inside its executable) is local already.
+const local = (response: Response) => !/^https?:$/.test(new URL(response.url).protocol);
+
+/** Whether fetching `path` again is served locally: no bytes crossed the network, not even a revalidation. */
 export async function servedFromCache(path: string, signal: AbortSignal): Promise<boolean> {
   const url = new URL(path, location.href).href;
   let entry: PerformanceResourceTiming | undefined;
@@ -38,6 +42,7 @@ export async function servedFromCache(path: string, signal: AbortSignal): Promis
     const response = await fetch(url, { signal });
     await response.arrayBuffer();
     if (!response.ok) return false;
+    if (local(response)) return true;
     await Promise.race([arrived, new Promise((resolve) => setTimeout(resolve, TIMING_WAIT_MS))]);
     return entry !== undefined && entry.transferSize === 0 && entry.decodedBodySize > 0;
   } finally {
@@ -65,8 +70,6 @@ export async function cacheLandingScenes(signal: AbortSignal, report: (text: str
     report(progressText(done, bytes));
   }
   const progress = progressText(done, bytes);
-  // The desktop app's own site is inside the executable: its files are local already.
-  const servedOverHttp = location.protocol === 'http:' || location.protocol === 'https:';
-  if (servedOverHttp && !(await servedFromCache(paths[0], signal))) return warn(`${progress} · 下载完成，但浏览器没有缓存这些文件，下次仍会重新下载`);
+  if (!(await servedFromCache(paths[0], signal))) return warn(`${progress} · 下载完成，但浏览器没有缓存这些文件，下次仍会重新下载`);
   return ok(`${progress} · 下载完成`);
 }

@@ -1,7 +1,7 @@
 // The panel's results: the checks run on opening ("worlds" after the others),
 // actions on demand, each under its time limit. Closing aborts what runs and
 // drops every late result.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { ACTIONS, type ActionDefinition, type ActionKey } from './actions';
 import { CHECKS, type CheckDefinition, type CheckKey } from './checks';
 import { CANCELLED_TEXT, failure, running, warn, withLimit, type CheckResult } from './result';
@@ -60,7 +60,9 @@ export function useDiagnostics(): Diagnostics {
     [track],
   );
 
-  useEffect(() => {
+  // Opened during the commit, so a click on a button that has just appeared
+  // already finds the panel open.
+  useLayoutEffect(() => {
     const controller = new AbortController();
     panel.current = controller;
     const first = CHECKS.filter((c) => c.key !== 'worlds').map((c) => runCheck(c.key));
