@@ -108,7 +108,8 @@ TEST(WindowsWindow, FullScreenCoversTheMonitorAndReturnsToTheMaximizedWindow) {
 
   ASSERT_TRUE(control.set_fullscreen(true).ok);
   EXPECT_TRUE(shown.window->is_fullscreen());
-  EXPECT_TRUE(same_bounds(shown.window->outer_bounds(), monitor_bounds(shown.window->handle())));
+  // The X server behind wine places the window at its own pace.
+  EXPECT_TRUE(wait_until([&] { return same_bounds(shown.window->outer_bounds(), monitor_bounds(shown.window->handle())); }));
   EXPECT_TRUE(shown.window->state().fullscreen);
 
   ASSERT_TRUE(control.set_fullscreen(false).ok);
