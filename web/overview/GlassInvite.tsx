@@ -38,12 +38,13 @@ interface Props {
   active: boolean;
 }
 
-function Copy({ onStart }: Pick<Props, 'onStart'>) {
+/** The words over the glass, or the whole plain section; the glass's label only goes with the glass. */
+function Copy({ onStart, glass }: Pick<Props, 'onStart'> & { glass: boolean }) {
   return (
     <div className="invite-copy">
       <h2 className="invite-title"><span>{WORDS.title[0]}</span><span>{WORDS.title[1]}</span></h2>
       <p className="invite-lead">{WORDS.lead}</p>
-      <span className="invite-label" aria-hidden="true">{GLASS_LABEL}</span>
+      {glass && <span className="invite-label" aria-hidden="true">{GLASS_LABEL}</span>}
       <button type="button" className="invite-start" onClick={onStart}>上传照片 <span aria-hidden="true">↗</span></button>
     </div>
   );
@@ -117,7 +118,7 @@ export function GlassInvite({ onStart, active }: Props) {
     <section ref={sectionRef} className="glass-invite" data-variant={glassOn ? 'glass' : 'static'}
       data-ready={(glassOn && ready) || undefined} style={glassOn ? style : undefined} aria-label="上传照片，开始重建。">
       {glassOn && <canvas ref={canvasRef} className="invite-canvas" aria-hidden="true" />}
-      <Copy onStart={onStart} />
+      <Copy onStart={onStart} glass={glassOn} />
     </section>
   );
 }

@@ -68,6 +68,7 @@ describe('overview page', () => {
     expect(await wall.getByRole('button', { name: '全部' }).getAttribute('aria-pressed')).toBe('true');
 
     expect(await page.locator('.glass-invite').getAttribute('data-variant')).toBe('static');
+    expect(await page.locator('.glass-invite .invite-label').count()).toBe(0);
     await page.locator('.glass-invite').getByRole('button', { name: /上传照片/ }).click();
     await expect.poll(() => page.locator('.nav-tabs [aria-current="page"]').innerText()).toBe('创作');
     await page.context().close();
