@@ -62,7 +62,7 @@ describe('landing showcase', () => {
     expect(await page.getByRole('radiogroup', { name: '切换展示场景' }).getByRole('radio').count()).toBe(9);
 
     // The headline is glass: the fill masked to the glyphs under its lit layers.
-    expect(await page.locator('.gt[data-glass] :is(.gt-glass, .gt-layer)').count()).toBe(4);
+    await expect.poll(() => page.locator('.gt[data-glass] :is(.gt-glass, .gt-layer)').count(), DEADLINE).toBe(4);
 
     await page.locator('.landing-x[data-scene="yozakura"] .gt[lang="ja"]').waitFor(DEADLINE);
     // The old quotation fades out before the new one; the glass tint springs to the scene's.
