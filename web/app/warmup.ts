@@ -1,14 +1,6 @@
 // Staged warm-up once the workspace is entered: the frame becomes warm, the
 // local-engine watch starts, then the heavy views are fetched while idle.
-
-function whenIdle(timeout: number, run: () => void): () => void {
-  if (typeof requestIdleCallback === 'function') {
-    const id = requestIdleCallback(run, { timeout });
-    return () => cancelIdleCallback(id);
-  }
-  const id = setTimeout(run, 1);
-  return () => clearTimeout(id);
-}
+import { whenIdle } from '../shared/idle';
 
 export interface WarmupSteps {
   warm: () => void;
@@ -25,11 +17,11 @@ export function startWarmup(steps: WarmupSteps): () => void {
   };
   later(700, () =>
     cancels.push(
-      whenIdle(1500, () => {
+      whenIdle(() => {
         steps.warm();
         later(1200, steps.startEnginePolling);
-        later(2500, () => cancels.push(whenIdle(4000, steps.preloadViews)));
-      }),
+        later(2500, () => cancels.push(whenIdle(steps.preloadViews, 4000)));
+      }, 1500),
     ),
   );
   return () => cancels.forEach((cancel) => cancel());

@@ -5,6 +5,10 @@ import { dragTarget, type Vec2 } from './camera';
 import type { ProgressReport } from './hero-loader';
 import { HeroScene } from './hero-scene';
 import type { ShowcaseScene } from './scenes';
+import { whenIdle } from '../shared/idle';
+import { richExperienceAllowed } from '../shared/tiers';
+
+const DISPOSE_IDLE_MS = 4000;
 
 export interface HeroSceneViewProps {
   scene: ShowcaseScene;
@@ -69,7 +73,8 @@ export function HeroSceneView(props: HeroSceneViewProps) {
       resize.disconnect();
       window.removeEventListener('pointermove', hover);
       document.documentElement.removeEventListener('pointerleave', leave);
-      view.dispose();
+      // The next scene's view starts at once; the old one's GPU resources are freed when the page is idle.
+      view.dispose(richExperienceAllowed() ? (free) => whenIdle(free, DISPOSE_IDLE_MS) : undefined);
       sceneRef.current = null;
     };
     // One view per scene; the landing re-creates it for a new scene or a reload.

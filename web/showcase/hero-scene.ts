@@ -204,24 +204,30 @@ export class HeroScene {
     this.resize();
   }
 
-  /** Stops everything and frees the GPU resources. */
-  dispose(): void {
+  /**
+   * Stops loading and drawing at once; frees the GPU resources when `release`
+   * calls back (at once by default).
+   */
+  dispose(release: (free: () => void) => void = (free) => free()): void {
     this.abort.abort();
     clearTimeout(this.watchdog);
     cancelAnimationFrame(this.loop);
     const viewer = this.viewer, renderer = this.renderer;
     this.viewer = null;
     this.renderer = null;
-    void viewer
-      ?.dispose()
-      .catch(() => undefined)
-      .finally(() => {
+    viewer?.stop();
+    release(() => {
+      void viewer
+        ?.dispose()
+        .catch(() => undefined)
+        .finally(() => {
+          renderer?.dispose();
+          renderer?.domElement.remove();
+        });
+      if (!viewer) {
         renderer?.dispose();
         renderer?.domElement.remove();
-      });
-    if (!viewer) {
-      renderer?.dispose();
-      renderer?.domElement.remove();
-    }
+      }
+    });
   }
 }
