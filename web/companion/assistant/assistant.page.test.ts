@@ -106,7 +106,9 @@ describe('the assistant on a real page', () => {
   });
 
   it('attaches at most eight page images as one contact sheet and says how many were left out', async () => {
-    const reading = await page.evaluate(async () => {
+    const { reading, others } = await page.evaluate(async () => {
+      // the page's own pictures (the overview's demos, for one) are read too, after the fixture's
+      const before = assistantProbe.readPage({ images: true });
       const gallery = document.createElement('div');
       gallery.id = 'assist-images';
       const loads = Array.from({ length: 10 }, (_, i) => {
@@ -126,13 +128,13 @@ describe('the assistant on a real page', () => {
       await Promise.all(loads);
       const result = assistantProbe.readPage({ images: true });
       gallery.remove();
-      return result;
+      return { reading: result, others: before.count + before.omitted };
     });
-    expect(reading).toMatchObject({ count: 8, omitted: 2 });
+    expect(reading).toMatchObject({ count: 8, omitted: others + 2 });
     expect(reading.image).toMatch(/^data:image\/jpeg;base64,/);
     expect(reading.text).toContain('图 8：示例图 8');
     expect(reading.text).not.toContain('图 9：');
-    expect(reading.text).toContain('另有 2 张图片未读取，请打开具体作品或附截图查看。');
+    expect(reading.text).toContain(`另有 ${others + 2} 张图片未读取，请打开具体作品或附截图查看。`);
     // an image file given to the assistant, and one that does not decode
     expect(await page.evaluate(() => assistantProbe.readFiles())).toEqual({ read: 'data:image/jpeg;base64,', refused: '浏览器无法读取图片。' });
   });
