@@ -111,7 +111,14 @@ export async function startServiceTestServer(port = 0, host = '127.0.0.1'): Prom
     if (file) sendFile(req, res, file);
     else res.writeHead(404, { ...CORS_HEADERS, 'Content-Type': 'application/json' }).end('{"detail":"not found"}');
   });
-  await new Promise<void>((resolve) => server.listen(port, host, resolve));
+  // A port still held elsewhere fails the start at once instead of leaving it waiting.
+  await new Promise<void>((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, () => {
+      server.off('error', reject);
+      resolve();
+    });
+  });
   const actualPort = (server.address() as AddressInfo).port;
 
   return {

@@ -5,7 +5,8 @@ import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { launchChromium } from '../../testing/browser';
 import { startServiceTestServer, type ServiceTestServer } from '../../testing/service-test-server';
 
-export const HARNESS_PORT = Number(process.env.LUMORA_TEST_PORT ?? 18000) + 1;
+// An offset in the test port range that no other file starts a service on.
+export const HARNESS_PORT = Number(process.env.LUMORA_TEST_PORT ?? 18000) + 5;
 
 export interface Bundle {
   js: string;
