@@ -89,7 +89,9 @@ async function openCreate(session: HostSession): Promise<void> {
     ${clickButtonScript('直接进入')};
     const tab = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '创作');
     tab?.click();
-    return !!document.querySelector('.create-page');`));
+    // entered, with 创作 the tab shown (after a reload the tab is remembered while the landing still covers it)
+    return !!document.querySelector('.showcase-workspace:not([inert]) .create-page') &&
+      document.querySelector('.nav-tabs [aria-current="page"]')?.textContent.trim() === '创作';`));
 }
 
 const panelText = (session: HostSession) =>
@@ -120,18 +122,20 @@ describe('engine supervision in the desktop host', () => {
   it('installs a missing engine by itself; 暂停 stores the flag and the next start shows the paused card', async () => {
     const session = await startHost({ gpu: true, engine: 'missing', install: 'run' });
     await openCreate(session);
-    await waitFor(async () => (await panelText(session))?.includes('正在后台安装本机引擎 · 2/4'), 150, 100);
+    expect(await waitFor(async () => (await panelText(session))?.includes('正在后台安装本机引擎 · 2/4'))).toBe(true);
     const pill = await session.run<string>(`return document.querySelector('.engine-install-pill')?.textContent ?? ''`);
     expect(pill).toMatch(/^本机引擎 \d+%$/);
     await session.run(`[...document.querySelectorAll('.install-card button')].find((b) => b.textContent === '暂停').click()`);
-    await waitFor(async () => (await panelText(session))?.includes('本机引擎安装已暂停'), 100, 100);
+    expect(await waitFor(async () => (await panelText(session))?.includes('本机引擎安装已暂停'))).toBe(true);
     expect(await session.run<string>(`return localStorage.getItem('nelva-engine-install-paused')`)).toBe('1');
 
     await session.run('location.reload()');
     await waitFor(() => session.run<boolean>('return document.readyState === "complete"'));
     await openCreate(session);
-    await waitFor(async () => (await panelText(session))?.includes('本机引擎安装已暂停'), 150, 100);
+    // A busy machine may take a while to show the card after the reload; then it must stay paused.
+    expect(await waitFor(async () => (await panelText(session))?.includes('继续安装'))).toBe(true);
     await sleep(2_000);
+    expect(await panelText(session)).toContain('本机引擎安装已暂停');
     expect(await panelText(session)).toContain('继续安装');
   });
 
