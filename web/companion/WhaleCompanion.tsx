@@ -2,6 +2,7 @@
 // panel, its place on screen, and its reactions to the page.
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { askAssistant } from '../service/calls';
+import { whenIdle } from '../shared/idle';
 import type { PageId } from '../shared/page-store';
 import { prefersReducedMotion } from '../ui/motion';
 import { dropConfirmation, installFailedRequestLog, pendingConfirmation, subscribeConfirmation, type AttachedPageImage } from './assistant';
@@ -68,15 +69,6 @@ function usePageVisible(): boolean {
   );
 }
 
-/** Waits for an idle moment before the figure loads. */
-function whenIdle(run: () => void): () => void {
-  if (typeof requestIdleCallback === 'function') {
-    const id = requestIdleCallback(run, { timeout: 2500 });
-    return () => cancelIdleCallback(id);
-  }
-  const id = window.setTimeout(run, 1200);
-  return () => window.clearTimeout(id);
-}
 
 /** The navigation bar's bottom edge, and the dock's top on narrow windows. */
 function frameEdges(): { barBottom: number; dockTop: number | null } {
@@ -153,7 +145,8 @@ function Companion({ page, visionEnabled, onNavigate }: CompanionProps) {
   // the figure loads after an idle moment, only when not collapsed
   useEffect(() => {
     if (place.collapsed || figureState !== 'idle') return;
-    return whenIdle(() => setFigureState('loading'));
+    // the figure loads in an idle moment
+    return whenIdle(() => setFigureState('loading'), 2500, 1200);
   }, [place.collapsed, figureState]);
 
   const openPanel = useCallback(

@@ -1,5 +1,6 @@
 // The explorer engine is its own module, fetched only when a world is
 // prefetched or opened; one import per page, shared by every caller.
+import { whenIdle } from '../shared/idle';
 import { isUltraOnIntegrated, renderProfile } from '../shared/tiers';
 import type { WorldRecord } from './world-record';
 import { chooseWorldRoute, relayWorldUrl } from './world-route';
@@ -67,10 +68,7 @@ function savesData(): boolean {
 }
 
 function idle(): Promise<void> {
-  return new Promise((resolve) => {
-    if (typeof requestIdleCallback === 'function') requestIdleCallback(() => resolve(), { timeout: 4000 });
-    else setTimeout(resolve, 1200);
-  });
+  return new Promise((resolve) => whenIdle(resolve, 4000, 1200));
 }
 
 /** Warms the world cache with the first file and the collider, once per world and page. */

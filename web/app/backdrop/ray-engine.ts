@@ -1,6 +1,7 @@
 // Draws the backdrop shader on a canvas: paced frames, step-down and freeze,
 // pauses while scrolling, hidden or behind an immersive view, still frames.
 // The canvas carries its state: data-level, data-fps, data-frame, data-tone.
+import { whenIdle } from '../../shared/idle';
 import { buildProgram } from '../../shared/gl-program';
 import { isImmersive, isScrollBusy, measureRefreshRate } from '../../shared/tiers';
 import { BackdropPacer, canvasSize, type BackdropQuality } from './pacing';
@@ -195,15 +196,7 @@ export function startRayEngine(canvas: HTMLCanvasElement, options: RayEngineOpti
 
   /** An inactive backdrop still gets one finished frame, so the canvas is never blank. */
   const firstIdleFrame = () => {
-    const idle = (task: () => void) => {
-      if (typeof requestIdleCallback === 'function') {
-        const id = requestIdleCallback(task, { timeout: 5000 });
-        disposers.push(() => cancelIdleCallback(id));
-      } else {
-        const id = setTimeout(task, 2000);
-        disposers.push(() => clearTimeout(id));
-      }
-    };
+    const idle = (task: () => void) => disposers.push(whenIdle(task, 5000, 2000));
     idle(() => {
       if (stopped || animating()) return;
       still();
