@@ -10,7 +10,7 @@
 // Usage: node scripts/overview-demos.mjs [build-dir] [out-dir] [scene-id]
 // Run by hand, not by the build: it needs a built lumora-reference
 // (`cmake --build build --target lumora-reference`), ffmpeg and Chromium, and
-// takes about a quarter of an hour on two busy cores. Its output (about 1 MB)
+// takes about 5 minutes on two idle cores. Its output (about 1 MB)
 // is committed under web/public, so every build ships the same files; run it
 // again and commit the result when the studio's moves or the scene change.
 import { spawn, execFileSync } from 'node:child_process';
@@ -22,17 +22,22 @@ import { extname, join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
 const root = resolve(import.meta.dirname, '..');
-const [buildDir = 'build', outDir = 'web/public', sceneId = 'louvre'] = process.argv.slice(2);
+const [buildDir = 'build', outDir = 'web/public', sceneId = 'california'] = process.argv.slice(2);
 const PORT = 18019;
-// the overview's demo id, the studio move it shows and the move's loop in seconds
+// The overview's demo id, the studio move it shows, the move's loop in seconds
+// and how much narrower than the photograph's the demo's lens is (as a ratio
+// of the half-angle tangents). A one-photo scene ends at the photo's frame and
+// thins out right in front of the camera: the narrower lens keeps the widest
+// view of each move (the dolly zoom opens its lens by 1.8 / 1.1) inside what
+// was photographed.
 const MOVES = [
-  { id: 'orbit', move: 'orbit', seconds: 8 },
-  { id: 'dolly', move: 'push', seconds: 6 },
-  { id: 'arc', move: 'arcpush', seconds: 7 },
-  { id: 'zoom', move: 'dollyzoom', seconds: 6 },
+  { id: 'orbit', move: 'orbit', seconds: 8, narrower: 1.25 },
+  { id: 'dolly', move: 'push', seconds: 6, narrower: 1.15 },
+  { id: 'arc', move: 'arcpush', seconds: 7, narrower: 1.25 },
+  { id: 'zoom', move: 'dollyzoom', seconds: 6, narrower: 1.8 },
 ];
 const FPS = 8;
-const PHOTO_WIDTH = 360;
+const PHOTO_WIDTH = 800;
 const VIDEO = { width: 640, height: 427 };
 // the studio stage is 3:2; the demos are 16:10
 const SIXTEEN_TEN = 'crop=iw:iw*10/16';
@@ -125,14 +130,18 @@ async function shoot(page, file, settleFrames = 2) {
 }
 
 async function renderMoves(page) {
-  for (const { id, move, seconds } of MOVES) {
+  const photoFov = await page.evaluate(() => window.studio.session.baseFov);
+  const halfTan = Math.tan((photoFov * Math.PI) / 360);
+  for (const { id, move, seconds, narrower } of MOVES) {
     const dir = join(work, id);
     mkdirSync(dir);
     const count = seconds * FPS;
-    await page.evaluate((m) => {
+    const fov = (360 / Math.PI) * Math.atan(halfTan / narrower);
+    await page.evaluate(({ m, f }) => {
       window.holdClock(0);
+      window.studio.session.baseFov = f;
       window.studio.session.setPreviewMode(m);
-    }, move);
+    }, { m: move, f: fov });
     for (let k = 0; k < count; k++) {
       await page.evaluate((t) => window.holdClock(t), (k * 1000) / FPS);
       await shoot(page, join(dir, `${String(k).padStart(4, '0')}.png`));
