@@ -207,6 +207,21 @@ describe('disc shelf in the browser', () => {
     await expect(harness.page.locator('.disc-shelf__title').textContent()).resolves.toBe('光盘1');
   });
 
+  it('takes an arrow key pressed the moment the shelf appears', async () => {
+    harness = await openLibraryHarness();
+    await harness.page.evaluate((r) => localStorage.setItem('nelva-gallery-v1', JSON.stringify(r)), records);
+    // Pressed in the same task that shows the counter, before the browser paints it.
+    await harness.page.addInitScript(() => {
+      new MutationObserver((_, observer) => {
+        if (document.querySelector('.disc-shelf__counter')?.textContent !== '01 / 03') return;
+        observer.disconnect();
+        window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight' }));
+      }).observe(document, { childList: true, subtree: true, characterData: true });
+    });
+    await harness.page.reload();
+    await poll(() => counter(harness!)).toBe('02 / 03');
+  });
+
   it('with reduced motion jumps straight to the next disc, which does not spin', async () => {
     harness = await openLibraryHarness();
     await harness.page.emulateMedia({ reducedMotion: 'reduce' });

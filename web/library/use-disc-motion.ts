@@ -1,6 +1,6 @@
 // The disc shelf's motion loop and input: animation frames only while on
 // screen (idling to the frame-rate cap at rest), wheel, drag and keys.
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type PointerEvent, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent, type RefObject } from 'react';
 import { frameRateCap, isScrollBusy } from '../shared/tiers';
 import { prefersReducedMotion } from '../ui';
 import {
@@ -139,7 +139,7 @@ export function useDiscMotion(count: number, section: RefObject<HTMLElement | nu
   }, [reduced, section]);
 
   // Wheel: steps through the discs, leaving the page to scroll at either end.
-  useEffect(() => {
+  useLayoutEffect(() => {
     const el = stage.current;
     if (!el) return;
     let snap = 0;
@@ -160,8 +160,9 @@ export function useDiscMotion(count: number, section: RefObject<HTMLElement | nu
     };
   }, [stage, moveTo]);
 
-  // Arrow keys anywhere on the page.
-  useEffect(() => {
+  // Arrow keys anywhere on the page, listened for from the commit that shows
+  // the shelf: a key pressed as soon as it appears is not lost.
+  useLayoutEffect(() => {
     const onKey = (e: globalThis.KeyboardEvent) => {
       if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
       if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey || isTypingTarget(e.target)) return;

@@ -1,7 +1,7 @@
 // The full-window world view: runs the explorer engine on a task's world (or,
 // in demo mode, on the work's own scene) with its veil, title, dock, hints and
 // touch joystick.
-import { useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { LiquidTabBar } from '../ui';
 import { prefersReducedMotion } from '../ui/motion';
 import { isUltraOnIntegrated, movingPixelRatio, renderProfile, setImmersive } from '../shared/tiers';
@@ -192,7 +192,8 @@ export function WorldWalk({ task, scene, poster, title, onClose }: WorldWalkProp
   const closeRef = useRef(close);
   closeRef.current = close;
 
-  useEffect(() => {
+  // Escape closes from the commit that shows the walk.
+  useLayoutEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Escape' && !e.defaultPrevented) closeRef.current();
     };

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { useLayoutEffect, useRef } from 'react';
 import { createPortal } from 'react-dom';
 import { LineSculpture } from './LineSculpture';
 import type { Sculpture } from './params';
@@ -11,7 +11,8 @@ interface Props {
 /** The full-window dialog holding a freshly made sculpture. */
 export function SculptureOverlay({ sculpture, onClose }: Props) {
   const close = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
+  // Focus and Escape from the commit that shows the dialog.
+  useLayoutEffect(() => {
     const returnTo = document.activeElement as HTMLElement | null;
     close.current?.focus();
     const onKey = (e: KeyboardEvent) => {
