@@ -5,7 +5,8 @@ import { CreatePage, completeDevelopment } from '../create';
 import { LibraryPage, replaceCurrentWork, type CurrentWork } from '../library';
 import { OverviewPage } from '../overview';
 import { setRetouchCurrentWork } from '../retouch';
-import { SculptureShowcase } from '../studio';
+import { isOffline } from '../service';
+import { SculptureShowcase, preloadStudioViewer } from '../studio';
 import { setPage, useCurrentWork, usePageState, type PageId } from '../shared/page-store';
 import { PageErrorBoundary } from './PageErrorBoundary';
 
@@ -48,6 +49,10 @@ export function Pages() {
   const workspaceReady = entered || showcaseMotion === 'enter';
   const homeActive = page === 'home' && workspaceReady;
   const onDemand = page === 'studio' || page === 'enhance' || page === 'gallery';
+  // A work opened from the library goes to the studio: its viewer's code is fetched meanwhile.
+  useEffect(() => {
+    if (page === 'gallery' && !isOffline()) preloadStudioViewer();
+  }, [page]);
   return (
     <main className="pages">
       <RetouchWorkFollower />

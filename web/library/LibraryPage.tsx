@@ -1,10 +1,9 @@
 // The 作品库 tab: the user's works as discs or cards, with open, favourite,
 // delete and finish-saving actions and a plain note on where works are kept.
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { isDesktopClient } from '../shared/desktop-bridge';
 import { setPage } from '../shared/page-store';
 import { PhotoFactsList } from '../shared/photo-facts';
-import { isOffline } from '../service';
 import { SegmentedControl } from '../ui';
 import { DiscShelf } from './DiscShelf';
 import { WorkCard } from './WorkCard';
@@ -102,10 +101,6 @@ export function LibraryPage() {
   const [opening, setOpening] = useState('');
   // Read by the click handler itself: a second quick click comes before React re-renders.
   const openRunning = useRef(false);
-
-  useEffect(() => {
-    if (!isOffline()) import('../studio').then((studio) => studio.preloadStudioViewer(), () => undefined);
-  }, []);
 
   const changeView = (next: View) => {
     setView(next);

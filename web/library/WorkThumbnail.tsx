@@ -1,7 +1,8 @@
 // A work's picture: the stored thumbnail or photo, else the photo from the
 // service, else a placeholder.
 import { useEffect, useState } from 'react';
-import { fetchJobFile, fileUrl, refreshFileUrls, rememberJobFiles } from '../service';
+import { fetchJobFile } from '../scene';
+import { fileUrl, refreshFileUrls, rememberJobFiles } from '../service';
 import { isCloudAddress, isDevelopmentPage, isLoopbackAddress } from './page-origin';
 import { getWorkAsset } from './store';
 import { ORIGINAL_FILE, type WorkRecord } from './work-record';

@@ -7,9 +7,11 @@ vi.mock('../service', () => ({
   fileUrl: () => '',
   rememberJobFiles: () => undefined,
   isOffline: () => false,
-  fetchJobFile: (_job: string, name: string, _address: string, options: { signal?: AbortSignal }) => files.current.fetch(name, options?.signal),
   retryPause: () => new Promise((r) => setTimeout(r, 1)),
   requestMobilePreview: async (work: object) => work,
+}));
+vi.mock('../scene', () => ({
+  fetchJobFile: (_job: string, name: string, _address: string, options: { signal?: AbortSignal }) => files.current.fetch(name, options?.signal),
 }));
 
 import { transact } from './gallery-db';

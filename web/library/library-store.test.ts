@@ -8,12 +8,14 @@ vi.mock('../service', () => ({
   fileUrl: (job: string, name: string, address: string) => (address ? `${address}/file/${job}/${name}` : ''),
   rememberJobFiles: () => undefined,
   isOffline: () => false,
-  fetchJobFile: (_job: string, name: string, _address: string, options: { signal?: AbortSignal }) =>
-    files.current.fetch(name, options?.signal),
   retryPause: async (ms: number) => {
     pauses.push(ms);
   },
   requestMobilePreview: async (work: object) => ({ ...work, mobile_viewer_file: 'scene_a_mobile.splat' }),
+}));
+vi.mock('../scene', () => ({
+  fetchJobFile: (_job: string, name: string, _address: string, options: { signal?: AbortSignal }) =>
+    files.current.fetch(name, options?.signal),
 }));
 
 import { cacheErrorText, mergeWork, saveWork } from './save-work';

@@ -16,9 +16,11 @@ vi.mock('../service', () => ({
   rememberJobFiles: () => undefined,
   isOffline: () => false,
   refreshFileUrls: async () => service.listing,
-  fetchJobFile: (_job: string, name: string, _address: string, options: { signal?: AbortSignal }) => service.files.fetch(name, options?.signal),
   retryPause: async () => undefined,
   requestMobilePreview: async (work: object) => work,
+}));
+vi.mock('../scene', () => ({
+  fetchJobFile: (_job: string, name: string, _address: string, options: { signal?: AbortSignal }) => service.files.fetch(name, options?.signal),
 }));
 
 import { getCurrentWork } from '../shared/page-store';

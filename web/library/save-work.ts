@@ -1,7 +1,8 @@
 // The save routine: stores a work's record, photo, thumbnail and scene in the
 // browser (and mirrors them to the desktop works folder), one save per work
 // at a time, recording every problem on the record instead of failing.
-import { fetchJobFile, isOffline, rememberJobFiles, requestMobilePreview, retryPause } from '../service';
+import { fetchJobFile } from '../scene';
+import { isOffline, rememberJobFiles, requestMobilePreview, retryPause } from '../service';
 import { abortError } from './gallery-db';
 import { deletionCount, registerSave, runningSave, unregisterSave } from './running-saves';
 import { deleteAssets, emitChange, findWork, getWorkAsset, migrateLocalCopy, putAsset, readAsset, writeWork } from './store';

@@ -1,6 +1,6 @@
 // Exporting an image version: fetched with a fresh link, then saved into the
 // work's folder on the desktop, or handed to the browser as a download.
-import { fetchJobFile } from '../service';
+import { fetchJobFile } from '../scene';
 import { saveWorkFile, worksFolderName } from '../library';
 import { downloadBlob } from '../shared/browser-download';
 import { isDesktopClient } from '../shared/desktop-bridge';

@@ -14,8 +14,6 @@ import { serviceRequest } from './request';
 import { sleep } from './signals';
 import { checkGenerateAnswer } from './task-answers';
 import { uploadWithProgress, type UploadProgressListener } from './upload';
-import { downloadScene } from '../scene/download';
-import type { DownloadProgress } from '../scene/types';
 
 export const UPLOAD_LIMIT_BYTES = 20 * 1024 * 1024;
 
@@ -115,24 +113,4 @@ export async function ensureFreshFileUrl(jobId: string, name: string, address: s
     if (Date.now() - began > SYNC_LIMIT_MS) throw new ServiceError('云端结果文件仍在同步，请稍后从作品库重新打开。', { transient: false });
     await sleep(Math.min(5_000, 1_000 * (i + 1)), signal);
   }
-}
-
-export interface FetchJobFileOptions {
-  signal?: AbortSignal;
-  onProgress?: (progress: DownloadProgress) => void;
-  restart?: boolean;
-}
-
-/** Downloads a work's result file with fresh links and renewal on expiry. */
-export async function fetchJobFile(jobId: string, name: string, address: string = currentServiceAddress(), options: FetchJobFileOptions = {}): Promise<Blob> {
-  await ensureFreshFileUrl(jobId, name, address, options.signal);
-  const key = `${normalizeServiceAddress(address)}::${jobId}::${name}`;
-  return downloadScene(fileUrl(jobId, name, address), {
-    ...options,
-    key,
-    refreshUrl: async () => {
-      await ensureFreshFileUrl(jobId, name, address, options.signal, true);
-      return fileUrl(jobId, name, address);
-    },
-  });
 }

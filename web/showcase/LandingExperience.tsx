@@ -6,7 +6,7 @@
 import { useCallback, useEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
 import { isDesktopClient, startWindowDrag } from '../shared/desktop-bridge';
 import { prefersReducedMotion } from '../ui/motion';
-import { WindowControls } from '../ui/WindowControls';
+import { WindowControls } from '../shared/WindowControls';
 import { GlassTitle } from './GlassTitle';
 import { HeroSceneView } from './HeroSceneView';
 import { LandingFooter } from './LandingFooter';

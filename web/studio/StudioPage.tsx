@@ -10,7 +10,8 @@ import {
   workAddressProblem,
   type CurrentWork,
 } from '../library';
-import { fetchJobFile, fileUrl } from '../service';
+import { fetchJobFile } from '../scene';
+import { fileUrl } from '../service';
 import { useWorldOffered } from '../create';
 import { WorldMaker } from '../world';
 import { PillToggle } from '../ui';

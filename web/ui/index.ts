@@ -3,7 +3,6 @@ export { LiquidTabBar, type TabItem } from './LiquidTabBar';
 export { SegmentedControl, type SegmentOption } from './SegmentedControl';
 export { PillToggle, type PillOption } from './PillToggle';
 export { GlassSurface } from './GlassSurface';
-export { WindowControls } from './WindowControls';
 export { GlassBackdrop, BAR_LOOK, LENS_LOOK, type GlassLook } from './glass/GlassBackdrop';
 export { refractionMap, displacementPixels, type RefractionOptions, type RefractionMap } from './glass/displacement';
 export { supportsSvgBackdrop } from './glass/support';

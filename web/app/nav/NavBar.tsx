@@ -3,7 +3,7 @@ import { useEffect, useState, type MouseEvent, type PointerEvent } from 'react';
 import { GlassSurface } from '../../ui/GlassSurface';
 import { LiquidTabBar } from '../../ui/LiquidTabBar';
 import { publishPointer } from '../../ui/motion';
-import { WindowControls } from '../../ui/WindowControls';
+import { WindowControls } from '../../shared/WindowControls';
 import { EngineInstallPill } from '../../create';
 import { isDesktopClient, startWindowDrag } from '../../shared/desktop-bridge';
 import { BrandMark } from '../icons';

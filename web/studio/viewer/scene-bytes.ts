@@ -1,7 +1,6 @@
 // Where the studio gets a scene's bytes: through the service's job-file fetch
 // when a job id names the file, else the resumable download of the URL.
-import { downloadScene, type DownloadProgress } from '../../scene';
-import { fetchJobFile } from '../../service';
+import { downloadScene, fetchJobFile, type DownloadProgress } from '../../scene';
 
 export interface SceneRequest {
   url: string;

@@ -1,6 +1,6 @@
 // Minimize, maximize/restore and close for the frameless desktop window.
 import { useEffect, useState } from 'react';
-import { windowCommand } from '../shared/desktop-bridge';
+import { windowCommand } from './desktop-bridge';
 import './window-controls.css';
 
 function useMaximized(): boolean {
