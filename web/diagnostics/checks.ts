@@ -5,6 +5,7 @@ import { isDesktopClient } from '../shared/desktop-bridge';
 import { renderProfile, TIER_LABELS } from '../shared/tiers';
 import { listWorks, loadStoredScene } from '../library';
 import { chooseWorldRoute, firstWorldFile, worldCacheKey } from '../world';
+import { localEngineCheck } from './local-engine';
 import { elapsed, fail, ok, warn, type CheckResult } from './result';
 import { storedFinishedWorlds, worldsCheck } from './worlds';
 
@@ -29,21 +30,9 @@ async function gateway(signal: AbortSignal): Promise<CheckResult> {
   return health.world && health.assist ? ok(text) : warn(text);
 }
 
-const ENGINE_NOT_ANSWERING = '本机引擎未响应';
-
-async function localEngine(signal: AbortSignal): Promise<CheckResult> {
-  if (!isDesktopClient()) return ok('网页版不使用本机引擎');
-  let response: Response;
-  try {
-    response = await fetch(`${LOCAL_ENGINE_ADDRESS}/healthz`, { cache: 'no-store', signal: AbortSignal.any([signal, AbortSignal.timeout(3000)]) });
-  } catch {
-    return warn(`${ENGINE_NOT_ANSWERING} · 可进入主界面启动后重新检查`);
-  }
-  if (!response.ok) return fail(ENGINE_NOT_ANSWERING);
-  const body = (await response.json().catch(() => null)) as Record<string, unknown> | null;
-  if (body?.engine !== 'lumora-local-engine') return fail('本机端口未返回引擎状态');
-  const device = typeof body.device === 'string' && body.device ? body.device : '显卡未知';
-  return body.phase === 'ready' ? ok(`已就绪 · ${device}`) : warn(`尚未就绪 · ${device}`);
+function localEngine(signal: AbortSignal): Promise<CheckResult> {
+  if (!isDesktopClient()) return Promise.resolve(ok('网页版不使用本机引擎'));
+  return localEngineCheck(LOCAL_ENGINE_ADDRESS, signal);
 }
 
 async function renderer(): Promise<CheckResult> {
