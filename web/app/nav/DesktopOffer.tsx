@@ -2,7 +2,7 @@
 import { useEffect, useState } from 'react';
 import { GlassSurface } from '../../ui/GlassSurface';
 import { DownloadIcon } from '../icons';
-import { hostOf, INSTALLER_URL, MIRROR_INSTALLER_URL, RELEASE_PAGE } from '../release-links';
+import { hostOf, INSTALLER_URL, MIRROR_INSTALLER_URL, RELEASE_PAGE } from '../../shared/release-links';
 
 export function DesktopOffer() {
   // decided after mount: the desktop marker may be defined late in tests
