@@ -12,6 +12,7 @@ target_sources(lumora_reference_core PRIVATE
   src/guide_text.cpp
   src/guide_topics.cpp
   src/page_controls.cpp
+  src/reply_text_reader.cpp
   src/retouch_looks.cpp
   src/ticket_store.cpp
 )
@@ -20,7 +21,9 @@ add_executable(lumora_assist_tests
   tests/assist_answer_test.cpp
   tests/builtin_guide_test.cpp
   tests/chat_connector_test.cpp
+  tests/reply_text_reader_test.cpp
   tests/scripted_chat_server.cpp
+  tests/test_certificate.cpp
   tests/ticket_store_test.cpp
 )
 target_link_libraries(lumora_assist_tests PRIVATE lumora_reference_core GTest::gtest_main)

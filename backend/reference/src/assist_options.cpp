@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "outside_client.h"
+
 namespace lumora {
 namespace {
 
@@ -13,10 +15,6 @@ std::string trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(space);
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
-bool is_http_url(const std::string& url) {
-  return url.starts_with("http://") || url.starts_with("https://");
 }
 
 }  // namespace
@@ -34,6 +32,8 @@ bool apply_assist_flag(const std::string& flag, const std::string& value, Assist
     options.base_url = value;
   } else if (flag == "--assist-model") {
     options.model = value;
+  } else if (flag == "--assist-ca-file") {
+    options.ca_file = value;
   } else if (flag == "--assist-key-file") {
     options.key_file = value;
   } else if (flag == "--assist-timeout") {
@@ -53,7 +53,7 @@ bool apply_assist_flag(const std::string& flag, const std::string& value, Assist
 bool resolve_assist_settings(AssistOptions& options, std::string& error) {
   if (options.mode != AssistMode::Connector) return true;
   while (options.base_url.ends_with('/')) options.base_url.pop_back();
-  if (!is_http_url(options.base_url)) {
+  if (!is_outside_address(options.base_url)) {
     error = "--assist openai needs --assist-url with an http:// or https:// address";
     return false;
   }

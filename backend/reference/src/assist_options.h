@@ -14,6 +14,7 @@ struct AssistOptions {
   std::string model;
   std::string key_file;  // the key is read from here, else from kAssistKeyVariable
   std::string key;       // resolved at start; never printed
+  std::string ca_file;   // certificates trusted for an https address instead of the system's
   int timeout_seconds = 60;
 };
 

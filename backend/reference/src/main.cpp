@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
                  "[--density full|test] [--world] [--world-file-port N] [--world-seconds S] "
                  "[--world-fail] [--world-drop-answer 502|503|504] [--world-link-seconds S] "
                  "[--assist off|builtin|openai] [--assist-url URL] [--assist-model NAME] "
-                 "[--assist-key-file FILE] [--assist-timeout S]\n",
+                 "[--assist-key-file FILE] [--assist-ca-file FILE] [--assist-timeout S]\n",
                  error.c_str());
     return 2;
   }

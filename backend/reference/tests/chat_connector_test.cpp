@@ -1,15 +1,22 @@
 // The chat model connector against a scripted model server of ours: a
-// normal answer, a malformed one, a timeout, a refused key.
+// normal answer, a streamed one and its reader going away, https with a
+// trusted and an untrusted certificate, a malformed answer, a timeout, a
+// refused key.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "chat_connector.h"
 #include "scripted_chat_server.h"
+#include "test_certificate.h"
 
 namespace lumora {
 namespace {
 
 using nlohmann::json;
 using testing::ScriptedChatServer;
+using testing::TestCertificate;
 
 const char* const kKey = "sk-test-0123456789abcdef";
 
@@ -63,6 +70,64 @@ TEST(ChatConnector, SendsPageAndConversationAndReadsTheAnswer) {
   }
   EXPECT_EQ(body["messages"][1], (json{{"role", "user"}, {"content", "你好"}}));
   EXPECT_EQ(body["messages"][3], (json{{"role", "user"}, {"content", "服务地址在哪？"}}));
+}
+
+// The connector's answer, with the reply pieces its listener was given.
+std::pair<AssistOutcome, std::vector<std::string>> ask_streamed(const AssistOptions& options) {
+  std::vector<std::string> pieces;
+  auto outcome = ChatConnector(options).ask(question("服务地址在哪？"), [&](const std::string& piece) {
+    pieces.push_back(piece);
+    return true;
+  });
+  return {std::move(outcome), std::move(pieces)};
+}
+
+const ScriptedChatServer::Script kStreamed = {
+    .pieces = {"{\"reply\": \"地址", "在这里\\n看", "右上角\", \"mood\": \"happy\", ",
+               "\"actions\": [{\"type\": \"highlight\", \"ref\": \"c4\"}]}"}};
+
+TEST(ChatConnector, PassesTheReplyOnAsTheModelWritesIt) {
+  ScriptedChatServer server(kKey);
+  server.script(kStreamed);
+  const auto [outcome, pieces] = ask_streamed(options_for(server, kKey));
+  ASSERT_TRUE(std::holds_alternative<AssistReply>(outcome));
+  const auto& reply = std::get<AssistReply>(outcome);
+  EXPECT_EQ(reply.reply, "地址在这里\n看右上角");
+  EXPECT_EQ(reply.actions, json::array({{{"type", "highlight"}, {"ref", "c4"}}}));
+  EXPECT_EQ(pieces, (std::vector<std::string>{"地址", "在这里\n看", "右上角"}));
+  EXPECT_EQ(server.seen().at(0).body["stream"], true);
+}
+
+TEST(ChatConnector, StopsTheModelWhenTheReaderLeaves) {
+  ScriptedChatServer server(kKey);
+  server.script({.pieces = {"{\"reply\": \"我想想"}, .endless = true});
+  int heard = 0;
+  const auto outcome = ChatConnector(options_for(server, kKey)).ask(question("在吗"), [&](const std::string&) {
+    return ++heard < 3;
+  });
+  EXPECT_EQ(refusal_of(outcome).status, kAbandonedStatus);
+  EXPECT_EQ(heard, 3);
+  for (int i = 0; i < 200 && !server.stream_abandoned(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(server.stream_abandoned());
+}
+
+TEST(ChatConnector, SpeaksHttpsAndTrustsOnlyTheGivenCertificates) {
+  const TestCertificate certificate;
+  ScriptedChatServer server(kKey, certificate.certificate(), certificate.key());
+  server.script(kStreamed);
+  ASSERT_TRUE(server.base_url().starts_with("https://"));
+  AssistOptions trusting = options_for(server, kKey);
+  trusting.ca_file = certificate.certificate();
+  const auto [outcome, pieces] = ask_streamed(trusting);
+  ASSERT_TRUE(std::holds_alternative<AssistReply>(outcome));
+  EXPECT_EQ(std::get<AssistReply>(outcome).reply, "地址在这里\n看右上角");
+  EXPECT_EQ(pieces.size(), 3u);
+
+  const auto [untrusted, none] = ask_streamed(options_for(server, kKey));
+  EXPECT_EQ(refusal_of(untrusted).detail, "对话模型服务的证书无法验证，请检查助手设置里的地址。");
+  EXPECT_TRUE(none.empty());
 }
 
 TEST(ChatConnector, RepairsAnAnswerInACodeFence) {
