@@ -1,11 +1,12 @@
 // The page root: theme, landing, workspace (navigation bar and pages) and the
 // transitions between them.
-import { Suspense, useEffect, useLayoutEffect, useRef } from 'react';
+import { useEffect, useLayoutEffect, useRef } from 'react';
 import { prefersReducedMotion } from '../ui/motion';
 import { useAssistantEvents, usePressFeedback, useUiZoom, useWarmup } from './frame-effects';
 import { WorkspaceBackdrop } from './backdrop/WorkspaceBackdrop';
 import { BrandIntro } from './intro/BrandIntro';
-import { LandingExperience } from '../showcase';
+import { landingView } from '../showcase';
+import { OnDemand } from '../shared/on-demand-view';
 import { NavBar, PageTabs, useDockLayout } from './nav/NavBar';
 import { setShowcase, usePageState } from '../shared/page-store';
 import { Pages } from './pages';
@@ -62,9 +63,7 @@ export function App() {
       <BrandIntro />
       <WorkspaceBackdrop />
       {!entered && (
-        <Suspense fallback={null}>
-          <LandingExperience onExitStart={onExitStart} onEnter={onEnter} exitDuration={LANDING_EXIT_MS} />
-        </Suspense>
+        <OnDemand view={landingView} props={{ onExitStart, onEnter, exitDuration: LANDING_EXIT_MS }} />
       )}
       {showcaseMotion && !reduced && <Shutter key={showcaseMotion} motion={showcaseMotion} />}
       <div

@@ -12,7 +12,13 @@ function detailOf(error: unknown): string {
   return typeof message === 'string' ? message : String(error);
 }
 
-export class PageErrorBoundary extends Component<{ children: ReactNode }, State> {
+interface Props {
+  children: ReactNode;
+  /** Called before the page is shown again, e.g. to fetch code whose load failed. */
+  onRetry?: () => void;
+}
+
+export class PageErrorBoundary extends Component<Props, State> {
   state: State = { failure: null };
 
   static getDerivedStateFromError(error: unknown): State {
@@ -23,6 +29,11 @@ export class PageErrorBoundary extends Component<{ children: ReactNode }, State>
     console.error('[页面] 显示失败：', error, info.componentStack);
   }
 
+  retry = () => {
+    this.props.onRetry?.();
+    this.setState({ failure: null });
+  };
+
   render() {
     const { failure } = this.state;
     if (!failure) return this.props.children;
@@ -31,7 +42,7 @@ export class PageErrorBoundary extends Component<{ children: ReactNode }, State>
         <h2>这一页暂时无法显示。</h2>
         <p>其他页面不受影响，可以切换到别的页面，或重新显示这一页。</p>
         <p className="page-error__detail">{detailOf(failure.error)}</p>
-        <button type="button" onClick={() => this.setState({ failure: null })}>
+        <button type="button" onClick={this.retry}>
           重新显示这一页
         </button>
       </section>

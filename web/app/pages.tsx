@@ -1,6 +1,6 @@
 // The page containers: the overview stays mounted, the create page while it
 // holds a task, the others only while active (with an entrance).
-import { lazy, Suspense, useEffect } from 'react';
+import { useEffect } from 'react';
 import { CreatePage, completeDevelopment } from '../create';
 import { LibraryPage, replaceCurrentWork, type CurrentWork } from '../library';
 import { OverviewPage } from '../overview';
@@ -8,16 +8,25 @@ import { setRetouchCurrentWork } from '../retouch';
 import { isOffline } from '../service';
 import { SculptureShowcase, preloadStudioViewer } from '../studio';
 import { setPage, useCurrentWork, usePageState, type PageId } from '../shared/page-store';
+import { OnDemand, onDemandView } from '../shared/on-demand-view';
 import { PageErrorBoundary } from './PageErrorBoundary';
+import { PageLoading } from './PageLoading';
 
-const StudioPage = lazy(() => import('../studio/StudioPage').then((m) => ({ default: m.StudioPage })));
-const RetouchPage = lazy(() => import('../retouch/RetouchPage').then((m) => ({ default: m.RetouchPage })));
+const studioView = onDemandView(() => import('../studio/StudioPage').then((m) => m.StudioPage));
+const retouchView = onDemandView(() => import('../retouch/RetouchPage').then((m) => m.RetouchPage));
 
 /** Fetches the code of the heavy views in the background; failures are ignored. */
 export function preloadViews(): void {
-  const optional = import.meta.glob(['../retouch/*Page.tsx', '../world/*Page.tsx', '../companion/*.tsx', '../showcase/*.tsx']);
-  const loaders = [() => import('../studio/StudioPage'), ...Object.values(optional)];
-  for (const load of loaders) load().catch(() => undefined);
+  void studioView.prefetch();
+  void retouchView.prefetch();
+  const optional = import.meta.glob(['../world/*Page.tsx', '../companion/*.tsx', '../showcase/*.tsx']);
+  for (const load of Object.values(optional)) load().catch(() => undefined);
+}
+
+/** After a failed load, the error boundary's retry fetches the code again. */
+function retryViews(): void {
+  studioView.reset();
+  retouchView.reset();
 }
 
 /** A developed scene becomes the current work; the replaced work's stored-file links are let go. */
@@ -27,9 +36,9 @@ export const onDevelopDone = (answer: Parameters<typeof completeDevelopment>[0])
 function OnDemandPage({ page }: { page: PageId }) {
   switch (page) {
     case 'studio':
-      return <StudioPage />;
+      return <OnDemand view={studioView} props={{}} fallback={<PageLoading />} />;
     case 'enhance':
-      return <RetouchPage onDevelopDone={onDevelopDone} />;
+      return <OnDemand view={retouchView} props={{ onDevelopDone }} fallback={<PageLoading />} />;
     case 'gallery':
       return <LibraryPage />;
     default:
@@ -75,10 +84,8 @@ export function Pages() {
       )}
       {onDemand && (
         <div className="page page-enter" key={page}>
-          <PageErrorBoundary>
-            <Suspense fallback={null}>
-              <OnDemandPage page={page} />
-            </Suspense>
+          <PageErrorBoundary onRetry={retryViews}>
+            <OnDemandPage page={page} />
           </PageErrorBoundary>
         </div>
       )}

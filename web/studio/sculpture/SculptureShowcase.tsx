@@ -1,9 +1,9 @@
 // The line-sculpture section of the overview page: the two prepared scenes
 // in the home viewer, their still pictures when lines cannot be drawn. The
 // viewer's code (and the WebGL renderer) loads only when the section mounts.
-import { lazy, Suspense } from 'react';
+import { OnDemand, onDemandView } from '../../shared/on-demand-view';
 
-const HomeViewer = lazy(() => import('./LineSculpture').then((m) => ({ default: m.LineSculpture })));
+const homeViewer = onDemandView(() => import('./LineSculpture').then((m) => m.LineSculpture));
 
 export interface SculptureShowcaseProps {
   /**
@@ -20,9 +20,5 @@ export interface SculptureShowcaseProps {
  * "/sculpture/<scene>-still.webp" instead.
  */
 export function SculptureShowcase({ active = true }: SculptureShowcaseProps) {
-  return (
-    <Suspense fallback={null}>
-      <HomeViewer active={active} variant="home" />
-    </Suspense>
-  );
+  return <OnDemand view={homeViewer} props={{ active, variant: 'home' as const }} />;
 }
