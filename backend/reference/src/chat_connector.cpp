@@ -47,26 +47,30 @@ std::optional<std::string> first_object(const std::string& text) {
   return std::nullopt;
 }
 
+// choices[0] of a completion or of a stream event, when it is an object.
+const json* first_choice(const json& body) {
+  if (!body.is_object()) return nullptr;
+  const auto choices = body.find("choices");
+  if (choices == body.end() || !choices->is_array() || choices->empty()) return nullptr;
+  return (*choices)[0].is_object() ? &(*choices)[0] : nullptr;
+}
+
 // The string at `choices[0].<field>.content`, if there is one.
 const json* choice_content(const json& body, const char* field) {
-  if (!body.is_object() || !body.contains("choices") || !body["choices"].is_array() ||
-      body["choices"].empty()) {
-    return nullptr;
-  }
-  const json& choice = body["choices"][0];
-  if (!choice.is_object() || !choice.contains(field) || !choice[field].is_object()) return nullptr;
-  const json& part = choice[field];
-  return part.contains("content") && part["content"].is_string() ? &part["content"] : nullptr;
+  const json* choice = first_choice(body);
+  if (!choice) return nullptr;
+  const auto part = choice->find(field);
+  if (part == choice->end() || !part->is_object()) return nullptr;
+  const auto content = part->find("content");
+  return content != part->end() && content->is_string() ? &*content : nullptr;
 }
 
 // A stream event whose choice says why the message ended.
 bool finished(const json& event) {
-  if (!event.is_object() || !event.contains("choices") || !event["choices"].is_array() ||
-      event["choices"].empty() || !event["choices"][0].is_object()) {
-    return false;
-  }
-  const auto reason = event["choices"][0].find("finish_reason");
-  return reason != event["choices"][0].end() && reason->is_string();
+  const json* choice = first_choice(event);
+  if (!choice) return false;
+  const auto reason = choice->find("finish_reason");
+  return reason != choice->end() && reason->is_string();
 }
 
 // One answer of the model as it arrives: a stream of server-sent events
@@ -84,7 +88,10 @@ class CompletionReader {
   }
 
   bool on_bytes(const char* data, size_t size) {
-    if (Clock::now() > deadline_) return !(timed_out_ = true);
+    if (Clock::now() > deadline_) {
+      timed_out_ = true;
+      return false;
+    }
     if (!ok_ || !streamed_) {
       body_.append(data, size);
       return body_.size() <= kMaxBody;
@@ -135,7 +142,10 @@ class CompletionReader {
     const json* piece = choice_content(event, "delta");
     if (!piece) return true;  // a role announcement or a finish reason
     const std::string text = reader_.add(piece->get<std::string>());
-    if (!text.empty() && listener_ && !listener_(text)) return !(abandoned_ = true);
+    if (!text.empty() && listener_ && !listener_(text)) {
+      abandoned_ = true;
+      return false;
+    }
     return true;
   }
 
