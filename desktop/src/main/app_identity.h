@@ -9,11 +9,22 @@ inline constexpr std::string_view kAppId = "app.lumora.desktop";
 inline constexpr std::string_view kVersion = "1.9.13";
 inline constexpr std::string_view kMainWindowLabel = "main";
 
-// The app origin: a custom scheme serving the embedded UI.
+// The app origin serving the embedded UI. WebKitGTK serves it on a custom
+// scheme of its own; WebView2 answers requests for a fixed local host name
+// on http, which Chromium counts as a secure context.
+#ifdef _WIN32
+inline constexpr std::string_view kAppCustomScheme = "";
+inline constexpr std::string_view kAppScheme = "http";
+inline constexpr std::string_view kAppHost = "lumora.localhost";
+inline constexpr std::string_view kAppOrigin = "http://lumora.localhost";
+inline constexpr std::string_view kAppStartUrl = "http://lumora.localhost/";
+#else
+inline constexpr std::string_view kAppCustomScheme = "lumora";
 inline constexpr std::string_view kAppScheme = "lumora";
 inline constexpr std::string_view kAppHost = "app";
 inline constexpr std::string_view kAppOrigin = "lumora://app";
 inline constexpr std::string_view kAppStartUrl = "lumora://app/";
+#endif
 
 // Host name of the public web deployment, set by the build.
 #ifndef LUMORA_DEPLOYMENT_HOST

@@ -1,5 +1,6 @@
 #pragma once
-// The web UI compiled into the executable: Brotli-compressed files looked up
+// The web UI compiled into the executable: compressed files (Brotli, or
+// deflate in builds with LUMORA_EMBED_DEFLATE) looked up
 // by the request path's fallback chain and decompressed when served.
 #include <cstdint>
 #include <optional>

@@ -4,19 +4,21 @@
 #include <string>
 #include <string_view>
 
+#include "app_identity.h"
 #include "bridge_access.h"
 
 namespace lumora {
 
 inline constexpr std::string_view kBridgeSecretPlaceholder = "@SECRET@";
 inline constexpr std::string_view kBridgeLimitPlaceholder = "@LIMIT@";
+inline constexpr std::string_view kBridgeOriginPlaceholder = "@ORIGIN@";
 
 inline constexpr std::string_view kBridgeScriptTemplate = R"js((() => {
-  if (window.top !== window || location.origin !== 'lumora://app') return;
+  if (window.top !== window || location.origin !== '@ORIGIN@') return;
   const secret = '@SECRET@';
   const limit = @LIMIT@;
   const send = window.fetch.bind(window);
-  const endpoint = 'lumora://app/__lumora_ipc__/';
+  const endpoint = '@ORIGIN@/__lumora_ipc__/';
   // The host's staging area for raw bodies, offered by its web-process
   // module: one call at a time copies its bytes there and sends only their
   // length; other calls send their bytes as the request body.
@@ -88,6 +90,9 @@ inline std::string bridge_script(std::string_view secret) {
   script.replace(script.find(kBridgeSecretPlaceholder), kBridgeSecretPlaceholder.size(), secret);
   script.replace(script.find(kBridgeLimitPlaceholder), kBridgeLimitPlaceholder.size(),
                  std::to_string(kMaxBridgeBody));
+  for (auto at = script.find(kBridgeOriginPlaceholder); at != std::string::npos;
+       at = script.find(kBridgeOriginPlaceholder, at))
+    script.replace(at, kBridgeOriginPlaceholder.size(), kAppOrigin);
   return script;
 }
 

@@ -9,7 +9,7 @@ bool navigation_allowed(std::string_view url, std::string_view deployment_host) 
   const auto parts = split_url(url);
   if (!parts) return false;
   const std::string& scheme = parts->scheme;
-  if (scheme == kAppScheme || scheme == "about" || scheme == "blob" || scheme == "data") return true;
+  if ((!kAppCustomScheme.empty() && scheme == kAppCustomScheme) || scheme == "about" || scheme == "blob" || scheme == "data") return true;
   if (scheme != "http" && scheme != "https") return false;
   return parts->host == kAppHost || (!deployment_host.empty() && parts->host == deployment_host);
 }

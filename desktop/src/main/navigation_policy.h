@@ -4,7 +4,7 @@
 
 namespace lumora {
 
-// True for the app's custom scheme, about:, blob:, data:, and http(s) on
+// True for the app's custom scheme (if it has one), about:, blob:, data:, and http(s) on
 // exactly the app host or exactly the public deployment host.
 bool navigation_allowed(std::string_view url, std::string_view deployment_host);
 

@@ -11,6 +11,7 @@
 #include "app_identity.h"
 #include "asset_answer.h"
 #include "bridge_access.h"
+#include "bridge_call.h"
 #include "bridge_script.h"
 #include "first_frame_probe.h"
 #include "navigation_policy.h"
@@ -97,15 +98,12 @@ std::map<std::string, std::string> lower_case_headers(SoupMessageHeaders* header
   while (soup_message_headers_iter_next(&iter, &name, &value)) {
     std::string key(name);
     for (char& c : key) c = static_cast<char>(g_ascii_tolower(c));
-    if (key != kBridgeSecretHeader && key != kBridgeStagedHeader && key != kBridgeOversizeHeader) out[key] = value;
+    if (!is_bridge_transport_header(key)) out[key] = value;
   }
   return out;
 }
 
-struct RequestBody {
-  std::vector<std::uint8_t> bytes;
-  bool over_limit = false;  // longer than kMaxBridgeBody; the bytes were not kept
-};
+using RequestBody = BridgeBody;
 
 // The request body, or nullopt when it cannot be read. Room for the largest
 // allowed body is reserved up front (untouched pages cost nothing), so the
@@ -277,26 +275,8 @@ void WebViewHost::serve_bridge(WebKitURISchemeRequest* request, const std::strin
   auto body = bridge_body(request, headers, staging_);
   if (!body) return respond(request, 400, "text/plain; charset=utf-8", "request body unreadable");
 
-  CommandRequest command;
-  command.name = name;
-  command.headers = lower_case_headers(headers);
-  const auto type = command.headers.find("content-type");
-  command.raw = type == command.headers.end() || !type->second.starts_with("application/json");
-  if (command.raw) {
-    // A raw body that is too long still reaches the command, which refuses
-    // it in the order of its own checks.
-    command.body = std::move(body->bytes);
-    command.body_over_limit = body->over_limit;
-  } else if (body->over_limit) {
-    return respond(request, 413, "text/plain; charset=utf-8", "request body too large");
-  } else {
-    command.args = nlohmann::json::parse(body->bytes.begin(), body->bytes.end(), nullptr, false);
-    if (command.args.is_discarded() || !command.args.is_object())
-      return respond(request, 400, "text/plain; charset=utf-8", "invalid arguments");
-  }
-  const CommandResult result = commands_.dispatch(command);
-  if (result.ok) return respond(request, 200, "application/json", result.value.dump());
-  respond(request, 400, "text/plain; charset=utf-8", result.error);
+  const BridgeAnswer answer = answer_bridge_call(commands_, name, lower_case_headers(headers), std::move(*body));
+  respond(request, answer.status, answer.media_type, answer.body);
 }
 
 // A web process of the main view asks for the staging block.

@@ -1,5 +1,11 @@
 // Lumora.exe itself: one window titled "Lumora" of the default size, a later
-// start that brings it forward and exits, and its window state across a restart.
+// start that brings it forward and exits, and its window state across a
+// restart (the copy in standin/, beside the stand-in web view runtime); and
+// the bundle's copy with the real WebView2 loader, which finds no runtime
+// under wine and ends with the start failure, leaving no window.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -24,8 +30,9 @@ std::vector<HWND> main_windows() {
   return found;
 }
 
-ChildProcess start_lumora() {
-  auto child = ChildProcess::start({(testing::program_folder() / "Lumora.exe").string(), {}, host_platform().env});
+ChildProcess start_lumora(const fs::path& exe = testing::program_folder() / "standin" / "Lumora.exe",
+                          int stderr_fd = -1) {
+  auto child = ChildProcess::start({exe.string(), {}, host_platform().env, -1, -1, stderr_fd});
   if (!child) throw std::runtime_error(child.error);
   return std::move(*child.value);
 }
@@ -53,7 +60,7 @@ void close_lumora(HWND window, ChildProcess& process) {
 }
 
 TEST(WindowsApp, ExecutableCarriesTheIconAndVersion) {
-  const auto exe = testing::program_folder() / "Lumora.exe";
+  const auto exe = testing::program_folder() / "Lumora" / "Lumora.exe";
   HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(image, nullptr);
   EXPECT_NE(FindResourceW(image, MAKEINTRESOURCEW(1), RT_GROUP_ICON), nullptr);
@@ -117,6 +124,18 @@ TEST(WindowsApp, OneWindowASecondStartBringsItForwardAndStateSurvivesRestart) {
     return r.left == 150 && r.top == 100 && r.right - r.left == 1200 && r.bottom - r.top == 760;
   })) << r.left << "," << r.top << " " << r.right - r.left << "x" << r.bottom - r.top;
   close_lumora(window, restarted);
+}
+
+TEST(WindowsApp, WithoutTheRuntimeEndsWithTheStartFailureAndNoWindow) {
+  const auto log = testing::fresh_folder(L"start-failure") / "stderr.txt";
+  const int fd = _wopen(log.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  ASSERT_GE(fd, 0);
+  auto lumora = start_lumora(testing::program_folder() / "Lumora" / "Lumora.exe", fd);
+  _close(fd);
+  ASSERT_TRUE(wait_until([&] { return lumora.has_ended(); }));
+  const std::string text = testing::read_text(log);
+  EXPECT_EQ(text.rfind("failed to start Lumora: WebView2 runtime (0x", 0), 0u) << text;
+  EXPECT_TRUE(main_windows().empty());
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ std::vector<Splat> small_scene() {
 
 // Runs the converter with these arguments and waits for it to end.
 void convert(const std::vector<fs::path>& args) {
-  LaunchPlan plan{path_text(testing::program_folder() / "engine" / "lumora-scene-convert.exe"), {},
+  LaunchPlan plan{path_text(testing::program_folder() / "Lumora" / "engine" / "lumora-scene-convert.exe"), {},
                   host_platform().env};
   for (const auto& arg : args) plan.args.push_back(path_text(arg));
   auto child = ChildProcess::start(plan);

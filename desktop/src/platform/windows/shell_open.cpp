@@ -15,4 +15,8 @@ std::optional<std::string> show_folder_in_explorer(const std::filesystem::path& 
   return "无法打开文件夹：" + system_error_text(GetLastError());
 }
 
+void open_outside(const std::string& url) {
+  ShellExecuteW(nullptr, L"open", to_wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 }  // namespace lumora

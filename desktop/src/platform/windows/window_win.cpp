@@ -1,5 +1,6 @@
 #include "window_win.h"
 
+#include <dwmapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -13,8 +14,6 @@ namespace lumora {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"app.lumora.desktop.main";
-// Shown where the web view would be: this build has none.
-constexpr wchar_t kNoWebViewText[] = L"此版本不含网页视图（WebView2），界面无法在此显示。";
 // Thickness of the invisible resize edges and of the strip that moves the window.
 constexpr int kResizeEdge = 6;
 constexpr int kDragStrip = 32;
@@ -88,7 +87,27 @@ Win32MainWindow::Win32MainWindow(const std::optional<WindowState>& saved) : stat
     y = area.top + (area.bottom - area.top - height) / 2;
     SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  frameless_with_shadow();
   record_geometry();
+}
+
+void Win32MainWindow::frameless_with_shadow() {
+  if (!window_) return;
+  // A one-pixel frame margin lets the compositor draw its shadow; the client
+  // area still covers the whole window (WM_NCCALCSIZE).
+  const MARGINS shadow{1, 1, 1, 1};
+  DwmExtendFrameIntoClientArea(window_, &shadow);
+  SetWindowPos(window_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+// The web view covers the client area; while windowed it leaves the resize
+// edges to the window, so they stay usable.
+RECT Win32MainWindow::content_bounds() const {
+  RECT client{};
+  if (window_) GetClientRect(window_, &client);
+  if (fullscreen_ || (window_ && IsZoomed(window_))) return client;
+  InflateRect(&client, -kResizeEdge, -kResizeEdge);
+  return client;
 }
 
 Win32MainWindow::~Win32MainWindow() {
@@ -143,6 +162,19 @@ LRESULT Win32MainWindow::handle_message(UINT message, WPARAM w, LPARAM l) {
     case WM_WINDOWPOSCHANGED:
       record_geometry();
       break;
+    case WM_SIZE:
+      if (on_resized_) on_resized_();
+      break;
+    case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(l);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      if (on_resized_) on_resized_();
+      return 0;
+    }
+    case WM_SETFOCUS:
+      if (on_focused_) on_focused_();
+      return 0;
     case WM_PAINT:
       paint();
       return 0;
@@ -202,11 +234,6 @@ void Win32MainWindow::paint() {
   HBRUSH brush = CreateSolidBrush(background_colour());
   FillRect(dc, &client, brush);
   DeleteObject(brush);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(90, 86, 80));
-  HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  DrawTextW(dc, kNoWebViewText, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  SelectObject(dc, old_font);
   EndPaint(window_, &ps);
 }
 

@@ -28,6 +28,13 @@ class Win32MainWindow final : public WindowOps {
   void on_closing(std::function<void()> callback) { on_closing_ = std::move(callback); }
   // Called when the user presses F11.
   void on_fullscreen_key(std::function<void()> callback) { on_fullscreen_key_ = std::move(callback); }
+  // Called after the window's size or scale changed, and when it gets the focus.
+  void on_resized(std::function<void()> callback) { on_resized_ = std::move(callback); }
+  void on_focused(std::function<void()> callback) { on_focused_ = std::move(callback); }
+  // Where the web view goes: the client area less the resize edges while windowed.
+  RECT content_bounds() const;
+  // No system frame, with the drop shadow Windows draws around it; failures are ignored.
+  void frameless_with_shadow();
   // Shows the window unless the saved state says it was hidden.
   void show_initially();
   // Un-minimizes and brings the window to the foreground, in that order.
@@ -67,6 +74,8 @@ class Win32MainWindow final : public WindowOps {
   RECT windowed_bounds_{};  // where full screen returns to
   std::function<void()> on_closing_;
   std::function<void()> on_fullscreen_key_;
+  std::function<void()> on_resized_;
+  std::function<void()> on_focused_;
   std::map<UINT_PTR, std::function<void()>> timers_;
   UINT_PTR next_timer_ = 1;
 };
