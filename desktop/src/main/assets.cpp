@@ -1,16 +1,14 @@
 #include "assets.h"
 
-#ifdef LUMORA_EMBED_DEFLATE
-#include <zlib.h>
-#else
 #include <brotli/decode.h>
-#endif
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <utility>
+
+#include "site_fallback.h"
 
 namespace lumora {
 namespace {
@@ -81,18 +79,9 @@ const EmbeddedAsset* AssetStore::resolve(std::string_view request_path) const {
       if (const auto* asset = find(candidate)) return asset;
     }
   }
-  return find(std::string(kIndex));
+  return falls_back_to_page(path) ? find(std::string(kIndex)) : nullptr;
 }
 
-#ifdef LUMORA_EMBED_DEFLATE
-std::optional<std::string> AssetStore::content(const EmbeddedAsset& asset) const {
-  std::string out(asset.raw_size, '\0');
-  uLongf decoded = out.size();
-  const int result = uncompress(reinterpret_cast<Bytef*>(out.data()), &decoded, table_.blob + asset.offset, asset.size);
-  if (result != Z_OK || decoded != asset.raw_size) return std::nullopt;
-  return out;
-}
-#else
 std::optional<std::string> AssetStore::content(const EmbeddedAsset& asset) const {
   std::string out(asset.raw_size, '\0');
   size_t decoded = out.size();
@@ -101,7 +90,6 @@ std::optional<std::string> AssetStore::content(const EmbeddedAsset& asset) const
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != asset.raw_size) return std::nullopt;
   return out;
 }
-#endif
 
 std::string AssetStore::etag(const EmbeddedAsset& asset) const {
   auto& known = etags_[&asset];

@@ -31,7 +31,8 @@ class AssetStore {
   explicit AssetStore(AssetTable table);
 
   // First of: the path ("/" is index.html), path + ".html",
-  // path + "/index.html", then index.html. Null when even that is missing.
+  // path + "/index.html", then index.html for a page address (a missing
+  // file, such as /scene/a.ksplat, is null). Null when index.html is missing.
   const EmbeddedAsset* resolve(std::string_view request_path) const;
 
   // Decompressed content; nullopt when the stored data is damaged.

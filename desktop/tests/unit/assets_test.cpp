@@ -36,7 +36,6 @@ TEST(AssetStore, FollowsTheFallbackChain) {
       {"/docs/index.html", "docs/index.html"},
       {"/assets/app-1a2b.js", "assets/app-1a2b.js"},
       {"/studio/work/42", "index.html"},
-      {"/assets/missing.js", "index.html"},
       {"/../../etc/passwd", "index.html"},
   };
   for (const auto& [request, expected] : cases) {
@@ -44,6 +43,14 @@ TEST(AssetStore, FollowsTheFallbackChain) {
     ASSERT_NE(asset, nullptr) << request;
     EXPECT_EQ(asset->path, expected) << request;
   }
+}
+
+TEST(AssetStore, AMissingFileIsAbsentNotThePage) {
+  Site site = sample_site();
+  const AssetStore store(site.table());
+  for (const char* request : {"/assets/missing.js", "/scene/louvre-1440-v1.webp", "/sculpture/louvre.json",
+                              "/demo/demo-arc.mp4"})
+    EXPECT_EQ(store.resolve(request), nullptr) << request;
 }
 
 TEST(AssetStore, PrefersDirectoryIndexWhenOnlyItExists) {
