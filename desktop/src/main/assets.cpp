@@ -1,6 +1,10 @@
 #include "assets.h"
 
+#ifdef LUMORA_EMBED_DEFLATE
+#include <zlib.h>
+#else
 #include <brotli/decode.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -82,6 +86,15 @@ const EmbeddedAsset* AssetStore::resolve(std::string_view request_path) const {
   return falls_back_to_page(path) ? find(std::string(kIndex)) : nullptr;
 }
 
+#ifdef LUMORA_EMBED_DEFLATE
+std::optional<std::string> AssetStore::content(const EmbeddedAsset& asset) const {
+  std::string out(asset.raw_size, '\0');
+  uLongf decoded = out.size();
+  const int result = uncompress(reinterpret_cast<Bytef*>(out.data()), &decoded, table_.blob + asset.offset, asset.size);
+  if (result != Z_OK || decoded != asset.raw_size) return std::nullopt;
+  return out;
+}
+#else
 std::optional<std::string> AssetStore::content(const EmbeddedAsset& asset) const {
   std::string out(asset.raw_size, '\0');
   size_t decoded = out.size();
@@ -90,6 +103,7 @@ std::optional<std::string> AssetStore::content(const EmbeddedAsset& asset) const
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != asset.raw_size) return std::nullopt;
   return out;
 }
+#endif
 
 std::string AssetStore::etag(const EmbeddedAsset& asset) const {
   auto& known = etags_[&asset];
