@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     auto stage_start = start;
     std::string stage;
     const auto files = lumora::make_world(
-        {work / kOriginal, work / scene.viewer, model, lumora::Density::Full}, folder,
+        {work / kOriginal, work / scene.viewer, model, "", lumora::Density::Full}, folder,
         [&](double, const std::string& next) {
           if (!stage.empty()) std::printf("  stage %-24s %.3f s\n", stage.c_str(), seconds_since(stage_start));
           stage = next;

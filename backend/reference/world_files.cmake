@@ -19,6 +19,8 @@ target_link_libraries(lumora-world-fixtures PRIVATE lumora_world_files)
 add_library(lumora_world_service STATIC
   src/world_surround.cpp
   src/world_generator.cpp
+  src/world_collider.cpp
+  src/world_mood.cpp
   src/world_store.cpp
   src/world_maker.cpp
   src/world_runner.cpp

@@ -19,11 +19,11 @@ constexpr float kGroundThickness = 0.01f;
 constexpr float kSurroundThickness = 0.1f;
 // Inside this radius (metres) ground splats keep the spacing they have here.
 constexpr double kGroundInnerRadius = 0.5;
-// The wall that keeps walkers inside stands this far in from the surround,
-// and reaches this high above the ground.
-constexpr double kWallShare = 0.85;
-constexpr double kWallHeight = 8.0;
-constexpr int kColliderSegments = 96;
+// The dome that keeps walkers and fliers inside stands this far in from the surround.
+constexpr double kDomeShare = 0.85;
+// Cells of the depth grid along the photo's longer side: coarse enough for a
+// light collider, fine enough for a person or a tree trunk.
+constexpr int kColliderCells = 64;
 // The scene is scaled so its ground meets the world's ground; never by more
 // than this factor either way.
 constexpr double kMaxSceneScale = 3.0;
@@ -46,13 +46,6 @@ Splat flat_splat(double x, double y, double z, const Rgb& colour, float sx, floa
   s.opacity = 1;
   s.in_preview = true;
   return s;
-}
-
-double percentile(std::vector<double> values, double share) {
-  if (values.empty()) return 0;
-  const size_t at = std::min(values.size() - 1, static_cast<size_t>(share * values.size()));
-  std::nth_element(values.begin(), values.begin() + static_cast<long>(at), values.end());
-  return values[at];
 }
 
 // How far below the camera the scene's ground lies: a high share of the
@@ -125,34 +118,6 @@ void add_surround(std::vector<Splat>& out, const PhotoSurround& surround, double
   }
 }
 
-TriangleMesh ground_mesh(double radius) {
-  TriangleMesh mesh{"ground", {0, static_cast<float>(kWorldEyeHeight), 0}, {}};
-  for (int i = 0; i < kColliderSegments; ++i) {
-    const double a = 2 * kPi * i / kColliderSegments;
-    mesh.positions.insert(mesh.positions.end(),
-                          {static_cast<float>(radius * std::sin(a)), static_cast<float>(kWorldEyeHeight),
-                           static_cast<float>(radius * std::cos(a))});
-    const uint32_t here = 1 + i, next = 1 + (i + 1) % kColliderSegments;
-    mesh.indices.insert(mesh.indices.end(), {0, next, here});
-  }
-  return mesh;
-}
-
-TriangleMesh wall_mesh(double radius) {
-  TriangleMesh mesh{"bounds", {}, {}};
-  const float foot = static_cast<float>(kWorldEyeHeight);
-  const float top = static_cast<float>(kWorldEyeHeight - kWallHeight);
-  for (int i = 0; i < kColliderSegments; ++i) {
-    const double a = 2 * kPi * i / kColliderSegments;
-    const float x = static_cast<float>(radius * std::sin(a)), z = static_cast<float>(radius * std::cos(a));
-    mesh.positions.insert(mesh.positions.end(), {x, foot, z, x, top, z});
-    const uint32_t f0 = 2 * i, t0 = f0 + 1;
-    const uint32_t f1 = 2 * ((i + 1) % kColliderSegments), t1 = f1 + 1;
-    mesh.indices.insert(mesh.indices.end(), {f0, t0, f1, f1, t0, t1});
-  }
-  return mesh;
-}
-
 }  // namespace
 
 std::optional<WorldSize> world_size(std::string_view model, Density density) {
@@ -177,7 +142,11 @@ WorldBuild build_world(std::vector<Splat> scene, const WorldSize& size) {
   scale_scene(scene, world.scene_scale);
   world.radius = std::max(size.radius, 1.1 * scene_reach(scene));
   world.scene = std::move(scene);
-  world.collider = {ground_mesh(world.radius), wall_mesh(kWallShare * world.radius)};
+  const double dome = kDomeShare * world.radius;
+  world.collider = {ground_mesh(world.radius, kWorldEyeHeight), dome_mesh(dome, kWorldEyeHeight)};
+  TriangleMesh surfaces =
+      surface_mesh(scene_depth(world.scene, kColliderCells), kWorldEyeHeight, dome);
+  if (!surfaces.indices.empty()) world.collider.push_back(std::move(surfaces));
   return world;
 }
 

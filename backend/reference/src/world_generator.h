@@ -15,6 +15,7 @@
 #include "image_io.h"
 #include "options.h"
 #include "splats.h"
+#include "world_collider.h"
 #include "world_surround.h"
 
 namespace lumora {
@@ -34,7 +35,7 @@ std::optional<WorldSize> world_size(std::string_view model, Density density);
 // The world's layout: the work's scene placed in it, its reach and collider.
 struct WorldBuild {
   std::vector<Splat> scene;            // the work's splats, scaled to the world
-  std::vector<TriangleMesh> collider;  // ground and the bounding wall
+  std::vector<TriangleMesh> collider;  // ground, dome and the surfaces the photo shows
   WorldSize size;
   double radius = 0;       // of the surround
   double scene_scale = 1;  // applied to the work's scene

@@ -4,6 +4,7 @@
 #include "glb_writer.h"
 #include "spz_writer.h"
 #include "world_generator.h"
+#include "world_mood.h"
 #include "world_surround.h"
 
 namespace lumora {
@@ -37,7 +38,9 @@ std::optional<std::map<std::string, std::string>> make_world(const WorldRequest&
   std::map<std::string, std::string> files;
 
   if (!reached(0.05, "读懂这张照片")) return std::nullopt;
-  const Image photo = decode_photo(read_file(request.photo), sizes.photo_long_side).image;
+  const Mood mood = mood_of(request.description);
+  Image photo = decode_photo(read_file(request.photo), sizes.photo_long_side).image;
+  grade(photo, mood);
   const PhotoSurround surround(photo, studio_camera(photo.width, photo.height).focal_px);
 
   if (!reached(0.3, "补全镜头外的四周")) return std::nullopt;
@@ -51,8 +54,9 @@ std::optional<std::map<std::string, std::string>> make_world(const WorldRequest&
   files["thumbnail"] = kWorldThumbnail;
 
   if (!reached(0.55, "生长成三维世界")) return std::nullopt;
-  const WorldBuild world = build_world(splats_from_viewer_bytes(read_file(request.scene)),
-                                       world_size(request.model, request.density).value());
+  std::vector<Splat> scene = splats_from_viewer_bytes(read_file(request.scene));
+  grade(scene, mood);
+  const WorldBuild world = build_world(std::move(scene), world_size(request.model, request.density).value());
   for (const WorldLevel& level : world_levels(world.total(), request.density)) {
     const std::string name = "world_" + level.name + ".spz";
     write(name, as_string(write_spz(world_splats(world, surround, level.count))));

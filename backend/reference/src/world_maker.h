@@ -22,6 +22,7 @@ struct WorldRequest {
   std::filesystem::path photo;  // the work's photo
   std::filesystem::path scene;  // its viewer scene (`.splat`)
   std::string model;            // one of the world model values
+  std::string description;      // the user's extra description: its words set the light
   Density density = Density::Full;
 };
 

@@ -4,6 +4,8 @@
 #include "json_body.h"
 #include "world_generator.h"
 
+#include <chrono>
+
 namespace lumora {
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -54,6 +56,33 @@ std::string trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The host name the caller reached the service by (the Host header without
+// its port), when it is a plain name, an IPv4 address or a bracketed IPv6
+// address; nothing for anything else.
+std::optional<std::string> caller_host_name(const std::string& host_header) {
+  std::string name = host_header;
+  if (name.starts_with('[')) {
+    const size_t close = name.find(']');
+    if (close == std::string::npos) return std::nullopt;
+    name = name.substr(0, close + 1);
+    const bool v6 = name.size() > 2 && name.find_first_not_of("0123456789abcdefABCDEF:.", 1) == name.size() - 1;
+    return v6 ? std::optional(name) : std::nullopt;
+  }
+  name = name.substr(0, name.find(':'));
+  if (name.empty() || name.size() > 253) return std::nullopt;
+  if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
+      std::string::npos) {
+    return std::nullopt;
+  }
+  return name;
+}
+
+int64_t unix_seconds_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string operation_status(GenerationStatus status) {
@@ -178,7 +207,7 @@ void WorldRoutes::operation(const httplib::Request& req, httplib::Response& res)
   if (!job_id) return;
   const auto generation = worlds_.by_operation(req.matches[1]);
   if (!generation || generation->job_id != *job_id) return refuse(res, 404, kNoOperation);
-  reply(res, 200, operation_json(*generation));
+  reply(res, 200, operation_json(*generation, file_base(req)));
 }
 
 void WorldRoutes::world(const httplib::Request& req, httplib::Response& res) {
@@ -187,10 +216,16 @@ void WorldRoutes::world(const httplib::Request& req, httplib::Response& res) {
   const auto generation = worlds_.by_world(req.matches[1]);
   if (!generation || generation->job_id != *job_id) return refuse(res, 404, kNoWorld);
   if (generation->status != GenerationStatus::Done) return refuse(res, 409, kWorldPending);
-  reply(res, 200, {{"world", world_json(*generation)}});
+  reply(res, 200, {{"world", world_json(*generation, file_base(req))}});
 }
 
-json WorldRoutes::operation_json(const Generation& g) const {
+std::string WorldRoutes::file_base(const httplib::Request& req) const {
+  const auto name = caller_host_name(req.get_header_value("Host"));
+  if (!name) return files_.base_url();
+  return "http://" + *name + ":" + std::to_string(files_.port());
+}
+
+json WorldRoutes::operation_json(const Generation& g, const std::string& file_base) const {
   const std::string status = operation_status(g.status);
   json body = {{"id", g.operation_id},
                {"operation_id", g.operation_id},
@@ -199,16 +234,20 @@ json WorldRoutes::operation_json(const Generation& g) const {
                {"metadata",
                 {{"world_id", g.world_id},
                  {"request_id", g.request_id},
+                 {"expected_seconds", runner_.expected_seconds(g.model)},
                  {"progress", {{"status", status}, {"fraction", g.progress}, {"description", g.stage}}}}}};
   if (g.status == GenerationStatus::Failed) body["error"] = {{"message", g.error}};
-  if (g.status == GenerationStatus::Done) body["response"] = world_json(g);
+  if (g.status == GenerationStatus::Done) body["response"] = world_json(g, file_base);
   return body;
 }
 
-json WorldRoutes::world_json(const Generation& g) const {
+json WorldRoutes::world_json(const Generation& g, const std::string& file_base) const {
+  // Links name the file host as the caller reaches it, not as it is bound.
+  const int64_t expires_at = unix_seconds_now() + options_.link_seconds;
   const auto link = [&](const char* role) {
     const auto it = g.files.find(role);
-    return it == g.files.end() ? std::string() : files_.link(g.world_id, it->second);
+    if (it == g.files.end()) return std::string();
+    return file_base + files_.link(g.world_id, it->second).substr(files_.base_url().size());
   };
   json levels = json::object();
   for (const char* level : {"100k", "500k", "full_res"}) levels[level] = link(level);
@@ -217,6 +256,8 @@ json WorldRoutes::world_json(const Generation& g) const {
           {"world_id", g.world_id},
           {"model", g.model},
           {"display_name", caption},
+          {"file_host", file_base},
+          {"links_expire_at", expires_at},
           {"assets",
            {{"caption", caption},
             {"thumbnail_url", link("thumbnail")},

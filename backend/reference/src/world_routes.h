@@ -38,8 +38,10 @@ class WorldRoutes {
   // The job named by the `job_id` query when the caller's token opens it;
   // otherwise the refusal is already written to `res`.
   std::optional<std::string> opened_job(const httplib::Request& req, httplib::Response& res) const;
-  nlohmann::json world_json(const Generation& generation) const;
-  nlohmann::json operation_json(const Generation& generation) const;
+  // The file host's address as the caller reaches it (its host name, the file port).
+  std::string file_base(const httplib::Request& req) const;
+  nlohmann::json world_json(const Generation& generation, const std::string& file_base) const;
+  nlohmann::json operation_json(const Generation& generation, const std::string& file_base) const;
 
   const JobStore& jobs_;
   WorldStore& worlds_;

@@ -1,5 +1,6 @@
 #include "world_runner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -15,6 +16,10 @@ constexpr const char* kFailedByTest = "世界生成失败（测试设置要求�
 constexpr const char* kFailedInternally = "世界生成失败：服务处理这件作品时出错，请重新生成。";
 constexpr const char* kNoScene = "这件作品还没有可用的三维场景，请等场景生成后再试。";
 constexpr const char* kStageQueuedWorld = "排队等待生成世界";
+// Expected duration before any generation of a model has finished here.
+constexpr double kFirstGuessSeconds = 20;
+// Weight of the newest duration in the expected one.
+constexpr double kNewestWeight = 0.5;
 
 // A generation that ends with a text for the user.
 class WorldFailure : public std::runtime_error {
@@ -48,6 +53,12 @@ void WorldRunner::enqueue(const std::string& world_id) {
     g.stage = kStageQueuedWorld;
   });
   queue_.push(world_id);
+}
+
+double WorldRunner::expected_seconds(const std::string& model) const {
+  std::lock_guard lock(timing_mutex_);
+  const auto it = typical_seconds_.find(model);
+  return std::max(options_.min_seconds, it == typical_seconds_.end() ? kFirstGuessSeconds : it->second);
 }
 
 void WorldRunner::run(const std::string& world_id) {
@@ -92,11 +103,17 @@ void WorldRunner::generate(const Generation& generation) {
   if (!scene_file) throw WorldFailure(kNoScene);
   const std::filesystem::path job_dir = jobs_.job_dir(generation.job_id);
   const WorldRequest request{job_dir / generation.image, job_dir / *scene_file, generation.model,
-                             density_};
+                             generation.prompt, density_};
   const auto files = make_world(request, worlds_.world_dir(id), [&](double progress, const std::string& stage) {
     return reach(id, progress, stage, started);
   });
   if (!files || !reach(id, 1.0, "世界已生成", started)) return;
+  {
+    const double took = std::chrono::duration<double>(Clock::now() - started).count();
+    std::lock_guard lock(timing_mutex_);
+    const auto [it, first] = typical_seconds_.try_emplace(generation.model, took);
+    if (!first) it->second += kNewestWeight * (took - it->second);
+  }
   if (options_.fail) throw WorldFailure(kFailedByTest);
   worlds_.update(id, [&](Generation& g) {
     g.status = GenerationStatus::Done;

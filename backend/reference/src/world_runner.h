@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "job_store.h"
@@ -18,6 +20,10 @@ class WorldRunner {
 
   void enqueue(const std::string& world_id);
 
+  // Seconds a generation of `model` is expected to take, from the real
+  // duration of the ones that finished here (a first guess before any has).
+  double expected_seconds(const std::string& model) const;
+
  private:
   void run(const std::string& world_id);
   void generate(const Generation& generation);
@@ -30,6 +36,8 @@ class WorldRunner {
   WorldStore& worlds_;
   Density density_;
   WorldOptions options_;
+  mutable std::mutex timing_mutex_;
+  std::map<std::string, double> typical_seconds_;  // by model
   WorkQueue queue_;  // last: its worker stops before the rest goes
 };
 

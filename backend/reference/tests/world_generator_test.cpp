@@ -12,6 +12,7 @@
 #include "reconstruct.h"
 #include "scene_files.h"
 #include "test_support.h"
+#include "world_mood.h"
 #include "world_surround.h"
 
 namespace lumora {
@@ -262,6 +263,93 @@ TEST(ViewerScene, ReadsBackWhatTheReconstructionWrote) {
     EXPECT_NEAR(back[i].opacity, splats[i].opacity, 1.0 / 255);
     EXPECT_NEAR(back[i].rotation[0], 1.0, 0.01);
   }
+}
+
+// Distance along the unit ray from `origin` to the nearest triangle, or infinity.
+double ray_hit(V3 origin, V3 dir, const std::vector<TriangleMesh>& meshes) {
+  double best = INFINITY;
+  for (const TriangleMesh& m : meshes) {
+    const auto vertex = [&](uint32_t i) {
+      return V3{m.positions[3 * i], m.positions[3 * i + 1], m.positions[3 * i + 2]};
+    };
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+      const V3 a = vertex(m.indices[t]), e1 = vertex(m.indices[t + 1]) - a, e2 = vertex(m.indices[t + 2]) - a;
+      const V3 p{dir.y * e2.z - dir.z * e2.y, dir.z * e2.x - dir.x * e2.z, dir.x * e2.y - dir.y * e2.x};
+      const double det = dot(e1, p);
+      if (std::abs(det) < 1e-12) continue;
+      const V3 s = origin - a;
+      const double u = dot(s, p) / det;
+      const V3 q{s.y * e1.z - s.z * e1.y, s.z * e1.x - s.x * e1.z, s.x * e1.y - s.y * e1.x};
+      const double v = dot(dir, q) / det, d = dot(e2, q) / det;
+      if (u >= 0 && v >= 0 && u + v <= 1 && d > 0) best = std::min(best, d);
+    }
+  }
+  return best;
+}
+
+// A scene of one splat per view cell: a wall 8 m ahead with a subject 2.5 m
+// ahead standing in front of it, over a floor at eye height below the camera.
+std::vector<Splat> subject_before_a_wall() {
+  std::vector<Splat> scene;
+  for (int row = -30; row < 30; ++row) {
+    for (int col = -40; col < 40; ++col) {
+      const double tx = (col + 0.5) / 80, ty = (row + 0.5) / 80;
+      double z = 8;
+      if (std::abs(tx) < 0.12 && ty > -0.2) z = 2.5;               // the subject
+      if (ty > 0 && kWorldEyeHeight / ty < z) z = kWorldEyeHeight / ty;  // the floor
+      Splat s{};
+      s.position[0] = static_cast<float>(tx * z), s.position[1] = static_cast<float>(ty * z);
+      s.position[2] = static_cast<float>(z);
+      s.opacity = 1;
+      scene.push_back(s);
+    }
+  }
+  return scene;
+}
+
+TEST(WorldCollider, StopsAtWhatThePhotoShowsAndLeavesTheGapBehindASubjectOpen) {
+  const auto collider = build_world(subject_before_a_wall(), world_size("marble-1.0-draft", Density::Test).value()).collider;
+  const V3 eye{0, 0, 0};
+  EXPECT_NEAR(ray_hit(eye, {0, 0, 1}, collider), 2.5, 0.2);                  // the subject
+  const V3 beside = V3{0.35, -0.05, 1} * (1 / length(V3{0.35, -0.05, 1}));
+  EXPECT_NEAR(ray_hit(eye, beside, collider) * beside.z, 8.0, 0.4);             // the wall beside it
+  // From the subject's side, looking across the gap towards the wall: open
+  // until the wall, so the subject is not joined to the wall by a skin.
+  const V3 gap_start{0.5, 0, 3.0};
+  EXPECT_GT(ray_hit(gap_start, {0, 0, 1}, collider), 4.5);
+  // The photo's floor is left to the ground.
+  EXPECT_NEAR(ray_hit(V3{0, 0, 1}, {0, 1, 0}, collider), kWorldEyeHeight, 1e-3);
+}
+
+TEST(WorldCollider, ClosesEveryWayUpAndOut) {
+  const WorldBuild world =
+      build_world(subject_before_a_wall(), world_size("marble-1.0-draft", Density::Test).value());
+  for (const V3 start : {V3{0, 0, 0}, V3{3, -5, -4}}) {
+    for (int yaw = 0; yaw < 360; yaw += 20) {
+      for (int elevation = 0; elevation <= 90; elevation += 15) {
+        const V3 d = direction(yaw * kPi / 180, -elevation * kPi / 180);
+        EXPECT_LT(length(start + d * ray_hit(start, d, world.collider)), world.radius)
+            << yaw << " " << elevation;
+      }
+    }
+  }
+}
+
+TEST(WorldMood, TheDescriptionsTimeOfDaySetsTheLight) {
+  const auto graded_grey = [](std::string_view description) {
+    Image image{1, 1, {128, 128, 128}};
+    grade(image, mood_of(description));
+    return image.rgb;
+  };
+  const auto dusk = graded_grey("黄昏的院子"), night = graded_grey("夜晚的街道");
+  EXPECT_GT(dusk[0], dusk[2]);
+  EXPECT_LT(night[0], 100);
+  EXPECT_GT(night[2], night[0]);
+  EXPECT_EQ(graded_grey("一条小路通向远处"), (std::vector<uint8_t>{128, 128, 128}));
+  std::vector<Splat> splats(1);
+  splats[0].color[0] = splats[0].color[1] = splats[0].color[2] = 128;
+  grade(splats, mood_of("黄昏"));
+  EXPECT_EQ(std::vector<uint8_t>(splats[0].color, splats[0].color + 3), dusk);
 }
 
 TEST(WorldSizes, KnowTheThreeModelsOnly) {
