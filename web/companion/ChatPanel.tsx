@@ -5,6 +5,7 @@ import { ConfirmationCard, ImageTray, type ImageTrayProps } from './assistant';
 import { suggestions, type ChatEntry } from './chat';
 import type { ChatState } from './chat-session';
 import { containScroll } from './scroll-containment';
+import { isSendEnter } from '../shared/enter-key';
 
 const EMPTY_TEXT = '可以问我报错是什么意思、网站怎么用，让我帮你找按钮、翻页，也可以随便聊聊。想做 3D，直接把照片拖给我就行。想修图，告诉我想要的效果或附上参考图，我帮你写好提示词放进修图框。';
 
@@ -71,7 +72,7 @@ export const ChatPanel = forwardRef<HTMLTextAreaElement, Props>(function ChatPan
   const retry = chat.failedText !== '' && chat.input === chat.failedText;
   const sendable = !chat.busy && (chat.input.trim() !== '' || props.hasAttachment);
   const onKeyDown = (event: React.KeyboardEvent<HTMLTextAreaElement>) => {
-    if (event.key === 'Enter' && !event.shiftKey && !event.nativeEvent.isComposing) {
+    if (isSendEnter(event)) {
       event.preventDefault();
       if (sendable) props.onSend(chat.input);
     }

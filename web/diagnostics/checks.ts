@@ -69,7 +69,7 @@ async function video(): Promise<CheckResult> {
 async function route(): Promise<CheckResult> {
   const newest = storedFinishedWorlds()[0];
   const probe = newest && (newest.world.thumbnail ?? newest.world.splats['100k'] ?? firstWorldFile(newest.world));
-  const chosen = await chooseWorldRoute(probe);
+  const chosen = await chooseWorldRoute(probe, newest?.world.fileHost);
   if (chosen === 'direct') return ok('直连');
   if (chosen === 'relay') return ok('中转');
   return warn('尚无可探测的世界文件');

@@ -1,8 +1,9 @@
 // The studio's world card: choose a size, start a generation, follow it
 // (also across reloads), and open the finished world.
-import { useEffect, useState, type CSSProperties } from 'react';
+import { useEffect, useRef, useState, type CSSProperties } from 'react';
 import { createPortal } from 'react-dom';
 import { SegmentedControl } from '../ui';
+import { isSendEnter } from '../shared/enter-key';
 import { prefetchWorld } from './world-engine-loader';
 import {
   estimateWorldProgress,
@@ -14,8 +15,8 @@ import {
   WORLD_STAGES,
 } from './world-models';
 import { cssImage } from './world-record';
-import { chooseWorldRoute, relayWorldUrl } from './world-route';
-import { discardWorldTask, startWorld, storedWorldModel, storeWorldModel, useWorldTask } from './world-store';
+import { chooseRouteForWorld, relayWorldUrl } from './world-route';
+import { discardWorldTask, refreshWorld, startWorld, storedWorldModel, storeWorldModel, useFreshLinks, useWorldTask } from './world-store';
 import type { WorldTask } from './world-tasks';
 import * as T from './world-texts';
 import { WorldWalk, type WorldScene } from './WorldWalk';
@@ -85,7 +86,7 @@ function useWorldRoute(task: WorldTask | null): void {
   useEffect(() => {
     if (!world || world.demo) return;
     let live = true;
-    void chooseWorldRoute(world.thumbnail ?? world.splats['100k']).then(() => live && setDecided((n) => n + 1));
+    void chooseRouteForWorld(world).then(() => live && setDecided((n) => n + 1));
     void prefetchWorld(world);
     return () => {
       live = false;
@@ -106,6 +107,7 @@ export function WorldMaker({ work, poster, scene, title, world: worldFlag }: Wor
   const state = cardState(task);
   const now = useClock(state === 'pending');
   useWorldRoute(task);
+  useFreshLinks(task);
 
   const connecting = !task && worldFlag === undefined;
   const demo = task ? !!task.demo : worldFlag === false;
@@ -135,7 +137,7 @@ export function WorldMaker({ work, poster, scene, title, world: worldFlag }: Wor
     <section id="world-card" className="world-card" data-state={state}>
       <div className="world-visual" style={visualStyle}>
         {state === 'done' && task?.world?.thumbnail ? (
-          <img className="world-thumb" src={relayWorldUrl(task.world.thumbnail)} alt="生成的世界" />
+          <WorldThumbnail task={task} url={task.world.thumbnail} />
         ) : (
           <>
             <span className="world-layer world-layer-poster" aria-hidden="true" />
@@ -194,9 +196,9 @@ export function WorldMaker({ work, poster, scene, title, world: worldFlag }: Wor
               <input
                 value={prompt}
                 maxLength={300}
-                placeholder="例如：黄昏，街道一直延伸到远处的海边"
+                placeholder={T.PROMPT_PLACEHOLDER}
                 onChange={(e) => setPrompt(e.target.value)}
-                onKeyDown={(e) => e.key === 'Enter' && void start()}
+                onKeyDown={(e) => isSendEnter(e) && void start()}
               />
             </label>
             <div className="world-start">
@@ -212,6 +214,17 @@ export function WorldMaker({ work, poster, scene, title, world: worldFlag }: Wor
         createPortal(<WorldWalk task={task} scene={scene} poster={poster} title={title} onClose={() => setWalking(false)} />, document.body)}
     </section>
   );
+}
+
+/** The world's thumbnail; when it fails to load, the links are renewed once. */
+function WorldThumbnail({ task, url }: { task: WorldTask; url: string }) {
+  const renewed = useRef(false);
+  const onError = () => {
+    if (renewed.current) return;
+    renewed.current = true;
+    void refreshWorld(task);
+  };
+  return <img className="world-thumb" src={relayWorldUrl(url)} alt="生成的世界" onError={onError} />;
 }
 
 function StartNote({ task, startError, connecting, demo }: { task: WorldTask | null; startError: string; connecting: boolean; demo: boolean }) {

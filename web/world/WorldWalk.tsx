@@ -7,8 +7,8 @@ import { prefersReducedMotion } from '../ui/motion';
 import { isUltraOnIntegrated, movingPixelRatio, renderProfile, setImmersive } from '../shared/tiers';
 import { loadWorldEngine, worldEngineAssets, worldStartQuality, type WorldScene } from './world-engine-loader';
 import { cssImage, type WorldLevel } from './world-record';
-import { chooseWorldRoute, relayWorldUrl } from './world-route';
-import { refreshWorld } from './world-store';
+import { chooseRouteForWorld, relayWorldUrl } from './world-route';
+import { refreshWorld, withFreshLinks } from './world-store';
 import type { WorldTask } from './world-tasks';
 import { WALK_EYEBROW } from './world-texts';
 import { deliverScreenshot } from './walk-screenshot';
@@ -108,19 +108,21 @@ export function WorldWalk({ task, scene, poster, title, onClose }: WorldWalkProp
   const [closing, setClosing] = useState(false);
   const closed = useRef(false);
 
-  const world = (refreshed ?? task).world;
+  const current = newerLinks(task, refreshed);
+  const world = current.world;
   const ready = load.phase === 'ready';
 
   useEffect(() => {
     let live = true;
     let engine: WorldEngine | null = null;
     setLoad({ phase: 'loading', progress: 0 });
-    const current = refreshed ?? task;
     const fail = (message: string) => live && setLoad({ phase: 'error', message });
     void (async () => {
-      const w = current.world;
+      const fresh = await withFreshLinks(current);
+      if (fresh !== current && live) setRefreshed(fresh);
+      const w = fresh.world;
       if (!w) return fail(NO_SCENE);
-      if (!w.demo) await chooseWorldRoute(w.thumbnail ?? w.splats['100k']);
+      if (!w.demo) await chooseRouteForWorld(w);
       const assets = worldEngineAssets(w, scene);
       if (!assets) return fail(NO_SCENE);
       const module = await loadWorldEngine();
@@ -149,7 +151,7 @@ export function WorldWalk({ task, scene, poster, title, onClose }: WorldWalkProp
           const message = error?.message ?? '';
           if (!refreshTried.current && !w.demo && REFRESHABLE.test(message)) {
             refreshTried.current = true;
-            void refreshWorld(current).then((next) => {
+            void refreshWorld(fresh).then((next) => {
               if (!live) return;
               setRefreshed(next);
               setRetry((n) => n + 1);
@@ -168,6 +170,12 @@ export function WorldWalk({ task, scene, poster, title, onClose }: WorldWalkProp
     };
     // The engine restarts for another work, another world or a retry only.
   }, [task.jobId, world?.id, retry]);
+
+  // Renewed links reach the running engine, so later detail levels still load.
+  useEffect(() => {
+    const assets = world && !world.demo ? worldEngineAssets(world, scene) : null;
+    if (assets) engineRef.current?.updateLinks(assets);
+  }, [world]);
 
   useEffect(() => {
     if (!ready) return;
@@ -207,7 +215,17 @@ export function WorldWalk({ task, scene, poster, title, onClose }: WorldWalkProp
     userChose.current = true;
     setQuality(value as Quality);
     engine.setAutoQuality(false);
-    engine.setQuality(value).catch(() => setNote('切换画质失败，仍是原来的画质'));
+    const failed = () => setNote('切换画质失败，仍是原来的画质');
+    engine.setQuality(value).catch(async (error: unknown) => {
+      if (world?.demo || !REFRESHABLE.test((error as Error)?.message ?? '')) return failed();
+      // A refused link: renew the links once and ask again.
+      const next = await refreshWorld(current);
+      const assets = next.world && worldEngineAssets(next.world, scene);
+      if (next === current || !assets || engineRef.current !== engine) return failed();
+      setRefreshed(next);
+      engine.updateLinks(assets);
+      await engine.setQuality(value).catch(failed);
+    });
   };
 
   const screenshot = async () => {
@@ -305,6 +323,12 @@ export function WorldWalk({ task, scene, poster, title, onClose }: WorldWalkProp
       )}
     </div>
   );
+}
+
+/** Whichever of the task and its refreshed copy carries the later-expiring links. */
+function newerLinks(task: WorldTask, refreshed: WorldTask | null): WorldTask {
+  if (!refreshed || refreshed.world?.id !== task.world?.id) return task;
+  return (refreshed.world?.linksExpireAt ?? 0) >= (task.world?.linksExpireAt ?? 0) ? refreshed : task;
 }
 
 function WalkHint({ coarse, mode }: { coarse: boolean; mode: Mode }) {

@@ -3,7 +3,7 @@
 import { whenIdle } from '../shared/idle';
 import { isUltraOnIntegrated, renderProfile } from '../shared/tiers';
 import type { WorldRecord } from './world-record';
-import { chooseWorldRoute, relayWorldUrl } from './world-route';
+import { chooseRouteForWorld, relayWorldUrl } from './world-route';
 
 export type EngineModule = typeof import('./engine');
 
@@ -76,7 +76,7 @@ export async function prefetchWorld(world: WorldRecord | null | undefined): Prom
   if (!world || world.demo || prefetched.has(world.id) || savesData()) return;
   prefetched.add(world.id);
   try {
-    await chooseWorldRoute(world.thumbnail ?? world.splats['100k']);
+    await chooseRouteForWorld(world);
     await idle();
     const module = await loadWorldEngine();
     const files = [firstWorldFile(world), world.collider].filter((url): url is string => !!url).map(relayWorldUrl);

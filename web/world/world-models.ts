@@ -9,11 +9,15 @@ export interface WorldModel {
   title: string;
 }
 
-/** What our service's built-in world generator offers: the same world at three sizes. */
+/**
+ * What our service's built-in world generator offers: the same world at three
+ * sizes, with the time a generation takes on the reference machine; a running
+ * generation is estimated from the service's own recent durations instead.
+ */
 export const WORLD_MODELS: readonly WorldModel[] = [
-  { value: 'marble-1.0-draft', label: '速写', sub: '约 1 分钟', seconds: 70, title: '速写：最快，适合先看看效果' },
-  { value: 'marble-1.1', label: '标准', sub: '约 5 分钟', seconds: 300, title: '标准：完整画质' },
-  { value: 'marble-1.1-plus', label: '广阔', sub: '约 7 分钟', seconds: 420, title: '广阔：更大的户外或室内空间，生成更久' },
+  { value: 'marble-1.0-draft', label: '速写', sub: '约 20 秒', seconds: 20, title: '速写：最快，适合先看看效果' },
+  { value: 'marble-1.1', label: '标准', sub: '约 30 秒', seconds: 30, title: '标准：完整画质' },
+  { value: 'marble-1.1-plus', label: '广阔', sub: '约 40 秒', seconds: 40, title: '广阔：更大的户外或室内空间，生成更久' },
 ];
 
 export const DEFAULT_WORLD_MODEL = 'marble-1.1';
@@ -26,10 +30,10 @@ export interface WorldStage {
 }
 
 export const WORLD_STAGES: readonly WorldStage[] = [
-  { until: 0.12, label: '读懂这张照片', note: '世界生成器先为画面写下描述' },
-  { until: 0.4, label: '补全镜头外的四周', note: '把一张照片延展成 360° 全景' },
-  { until: 0.8, label: '生长成三维世界', note: '全景被抬升为数百万个高斯点' },
-  { until: 1, label: '铺好地面与墙', note: '计算碰撞网格，走路时不会穿墙' },
+  { until: 0.12, label: '读懂这张照片', note: '读取照片和它的视角' },
+  { until: 0.4, label: '补全镜头外的四周', note: '把照片的边缘延展成 360° 全景' },
+  { until: 0.8, label: '生长成三维世界', note: '作品的三维场景放进世界，地面和四周铺上高斯点' },
+  { until: 1, label: '铺好地面与墙', note: '按照片的深度搭出碰撞网格，走路会被画中的东西挡住' },
 ];
 
 export function isWorldModel(value: unknown): value is string {
@@ -45,11 +49,13 @@ interface Timed {
   started: number;
   model: string;
   demo?: boolean;
+  /** The service's own estimate, when it gave one. */
+  expectedSeconds?: number;
 }
 
-export function expectedWorldSeconds(task: Pick<Timed, 'model' | 'demo'>): number {
+export function expectedWorldSeconds(task: Pick<Timed, 'model' | 'demo' | 'expectedSeconds'>): number {
   if (task.demo) return DEMO_SECONDS;
-  return worldModelOf(task.model)?.seconds ?? 300;
+  return task.expectedSeconds ?? worldModelOf(task.model)?.seconds ?? 300;
 }
 
 /** Linear to 0.9 over the expected time, then creeping towards 0.97 without reaching it. */

@@ -20,6 +20,8 @@ describe('world records from service answers', () => {
         },
         world_marble_url: 'https://f.test/view',
         metric_scale: 9,
+        file_host: 'https://f.test',
+        links_expire_at: 1_700_000_000,
       },
       'marble-1.1',
       'http://svc.test:8000',
@@ -35,6 +37,8 @@ describe('world records from service answers', () => {
       collider: 'https://f.test/c.glb',
       metricScale: 1.5,
       groundOffset: 0.2,
+      fileHost: 'https://f.test/',
+      linksExpireAt: 1_700_000_000_000,
     });
   });
 
@@ -65,12 +69,13 @@ describe('world records from service answers', () => {
 });
 
 describe('progress and choices', () => {
-  const task = (seconds: number, model = 'marble-1.0-draft', demo = false) => ({ status: 'pending', started: 0, model, demo, at: seconds * 1000 });
+  const task = (seconds: number, model = 'marble-1.0-draft', demo = false, expectedSeconds?: number) => ({ status: 'pending', started: 0, model, demo, expectedSeconds, at: seconds * 1000 });
 
   it.each([
     [task(0), 0],
-    [task(35), 0.45],
-    [task(70), 0.9],
+    [task(10), 0.45],
+    [task(20), 0.9],
+    [task(30, 'marble-1.0-draft', false, 60), 0.45],
     [task(-5), 0],
     [task(8, 'x', true), 0.45],
     [task(150, 'unknown'), 0.45],
@@ -79,7 +84,7 @@ describe('progress and choices', () => {
   });
 
   it('creeps towards 0.97 after the expected time without reaching it, and is 1 when done', () => {
-    const late = [2, 3, 5].map((r) => estimateWorldProgress(task(0), 70_000 * r));
+    const late = [2, 3, 5].map((r) => estimateWorldProgress(task(0), 20_000 * r));
     expect(late[0]).toBeGreaterThan(0.9);
     expect(late[1]).toBeGreaterThan(late[0]);
     expect(late[2]).toBeLessThan(0.97);

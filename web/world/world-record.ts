@@ -17,6 +17,12 @@ export interface WorldRecord {
   collider?: string;
   metricScale?: number;
   groundOffset?: number;
+  /** Where the world's files are served (the links' common base), as the service says. */
+  fileHost?: string;
+  /** When the file links stop working, milliseconds. */
+  linksExpireAt?: number;
+  /** When the page renews them, a little before they expire (set when the record is received). */
+  renewLinksAt?: number;
   demo?: boolean;
 }
 
@@ -26,6 +32,7 @@ const object = (v: unknown): Loose | undefined => (v && typeof v === 'object' &&
 const path = (root: unknown, ...keys: string[]): unknown => keys.reduce<unknown>((at, key) => object(at)?.[key], root);
 const text = (v: unknown): string | undefined => (typeof v === 'string' && v !== '' ? v : undefined);
 const number = (v: unknown): number | undefined => (typeof v === 'number' && Number.isFinite(v) ? v : undefined);
+const seconds = (v: unknown): number | undefined => (number(v) === undefined ? undefined : (v as number) * 1000);
 const first = <T>(...values: (T | undefined)[]): T | undefined => values.find((v) => v !== undefined);
 
 /** The URL as an absolute http(s) address (relative ones against `base`), else undefined. */
@@ -69,6 +76,8 @@ export function normaliseWorld(raw: unknown, taskModel: string, base?: string): 
     collider: url(path(w, 'assets', 'mesh', 'collider_mesh_url'), w.collider),
     metricScale: first(number(path(w, 'assets', 'splats', 'semantics_metadata', 'metric_scale_factor')), number(w.metric_scale)),
     groundOffset: first(number(path(w, 'assets', 'splats', 'semantics_metadata', 'ground_plane_offset')), number(w.ground_offset)),
+    fileHost: url(w.file_host),
+    linksExpireAt: seconds(w.links_expire_at),
   };
   for (const [key, value] of Object.entries(fields)) if (value !== undefined) (world as unknown as Loose)[key] = value;
   return world;

@@ -7,12 +7,13 @@ function router(answer: () => Promise<Response>, stored: string | null = null) {
   const session = new Map<string, string>(stored ? [[ROUTE_KEY, stored]] : []);
   const probes: RequestInit[] = [];
   const services: RouteServices = {
-    fileHost: HOST,
     siteOrigin: () => 'https://site.test',
     fetch: ((_url: string, init: RequestInit) => (probes.push(init), answer())) as typeof fetch,
     session: () => ({ getItem: (k: string) => session.get(k) ?? null, setItem: (k: string, v: string) => void session.set(k, v) }) as Storage,
   };
-  return { r: new WorldRouter(services), probes, session };
+  const r = new WorldRouter(services);
+  r.learnFileHost('https://files.test');
+  return { r, probes, session };
 }
 
 describe('world file route', () => {
@@ -45,5 +46,12 @@ describe('world file route', () => {
     expect(r.relay(`${HOST}w/a.spz?sig=1`)).toBe('https://site.test/world-file/w/a.spz?sig=1');
     expect(r.relay('https://files.test.evil/w/a.spz')).toBe('https://files.test.evil/w/a.spz');
     expect(r.relay(undefined)).toBeUndefined();
+  });
+
+  it('learns a file host the service names, and relays its URLs too', async () => {
+    const { r } = router(() => Promise.resolve(new Response('', { status: 403 })));
+    const other = 'http://10.0.0.7:9001/';
+    expect(await r.choose(`${other}worlds/w/t.jpg`, 'http://10.0.0.7:9001')).toBe('relay');
+    expect(r.relay(`${other}worlds/w/a.spz?sig=1`)).toBe('https://site.test/world-file/worlds/w/a.spz?sig=1');
   });
 });

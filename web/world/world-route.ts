@@ -3,6 +3,7 @@
 // cannot be reached from here. One probe per page decides; the answer is kept
 // for the session.
 import { CLOUD_SERVICE_ADDRESS } from '../service';
+import type { WorldRecord } from './world-record';
 
 export type WorldRoute = 'direct' | 'relay';
 
@@ -11,14 +12,17 @@ const PROBE_LIMIT_MS = 2500;
 
 const env = (import.meta as ImportMeta & { env?: Record<string, string | undefined> }).env ?? {};
 
-/** Where our service's world generator hands out its files (the service's file-host port). */
-export const WORLD_FILE_HOST = (env.VITE_LUMORA_WORLD_FILE_HOST?.trim() || 'http://127.0.0.1:8001').replace(/\/+$/, '') + '/';
+/**
+ * A file host fixed at build time, for a world service whose answers do not
+ * name theirs; our service says where its file host is in every world.
+ */
+const BUILT_IN_FILE_HOST = env.VITE_LUMORA_WORLD_FILE_HOST?.trim() || undefined;
 
 /** The site whose "/world-file/" relay is used when the page is not served by it. */
 export const WORLD_SITE_ADDRESS = (env.VITE_LUMORA_WORLD_SITE?.trim() || CLOUD_SERVICE_ADDRESS).replace(/\/+$/, '');
 
 export interface RouteServices {
-  fileHost: string;
+  fileHost?: string;
   siteOrigin(): string;
   fetch: typeof fetch;
   session(): Storage | undefined;
@@ -38,7 +42,7 @@ function browserSession(): Storage | undefined {
 }
 
 export const browserRouteServices = (): RouteServices => ({
-  fileHost: WORLD_FILE_HOST,
+  fileHost: BUILT_IN_FILE_HOST,
   siteOrigin: pageSiteOrigin,
   fetch: (...args) => globalThis.fetch(...args),
   session: browserSession,
@@ -48,19 +52,32 @@ export const browserRouteServices = (): RouteServices => ({
 export class WorldRouter {
   private route: WorldRoute | null = null;
   private probe: Promise<WorldRoute> | null = null;
+  private readonly fileHosts = new Set<string>();
 
-  constructor(private readonly services: RouteServices = browserRouteServices()) {}
+  constructor(private readonly services: RouteServices = browserRouteServices()) {
+    this.learnFileHost(services.fileHost);
+  }
+
+  /** Adds a file host (as a service names it); its URLs are probed and relayed. */
+  learnFileHost(host: string | undefined): void {
+    if (host) this.fileHosts.add(host.replace(/\/*$/, '/'));
+  }
 
   get current(): WorldRoute | null {
     return this.route ?? this.stored();
   }
 
-  isFileHostUrl(url: string | undefined): url is string {
-    return !!url && url.startsWith(this.services.fileHost);
+  private fileHostOf(url: string | undefined): string | undefined {
+    return url ? [...this.fileHosts].find((host) => url.startsWith(host)) : undefined;
   }
 
-  /** The route for this page; a URL off the file host decides nothing. */
-  async choose(url: string | undefined): Promise<WorldRoute | null> {
+  isFileHostUrl(url: string | undefined): url is string {
+    return this.fileHostOf(url) !== undefined;
+  }
+
+  /** The route for this page; a URL off the known file hosts decides nothing. */
+  async choose(url: string | undefined, fileHost?: string): Promise<WorldRoute | null> {
+    this.learnFileHost(fileHost);
     if (this.route) return this.route;
     const stored = this.stored();
     if (stored) return (this.route = stored);
@@ -79,8 +96,9 @@ export class WorldRouter {
   relay(url: string): string;
   relay(url: string | undefined): string | undefined;
   relay(url: string | undefined): string | undefined {
-    if (!url || this.current !== 'relay' || !this.isFileHostUrl(url)) return url;
-    return `${this.services.siteOrigin()}/world-file/${url.slice(this.services.fileHost.length)}`;
+    const host = this.current === 'relay' ? this.fileHostOf(url) : undefined;
+    if (!url || !host) return url;
+    return `${this.services.siteOrigin()}/world-file/${url.slice(host.length)}`;
   }
 
   private async runProbe(url: string): Promise<WorldRoute> {
@@ -120,6 +138,9 @@ export class WorldRouter {
 }
 
 export const worldRouter = new WorldRouter();
-export const chooseWorldRoute = (url: string | undefined) => worldRouter.choose(url);
+export const chooseWorldRoute = (url: string | undefined, fileHost?: string) => worldRouter.choose(url, fileHost);
+/** The route decided with a world's thumbnail (else its smallest level), learning its file host. */
+export const chooseRouteForWorld = (world: Pick<WorldRecord, 'thumbnail' | 'splats' | 'fileHost'>) =>
+  worldRouter.choose(world.thumbnail ?? world.splats['100k'], world.fileHost);
 export const forceWorldRelay = () => worldRouter.forceRelay();
 export const relayWorldUrl = <U extends string | undefined>(url: U): U => worldRouter.relay(url) as U;

@@ -1,10 +1,10 @@
 // The page's world tasks: the browser's storage, clock and service calls
 // wired to the task flow, and the React subscription.
-import { useSyncExternalStore } from 'react';
+import { useEffect, useState, useSyncExternalStore } from 'react';
 import { currentServiceAddress, fetchWorldOperation, fetchWorldRecord, generateWorld, lookupWorldRequest, type WorldGenerateRequest } from '../service';
 import { prefetchWorld } from './world-engine-loader';
 import { DEFAULT_WORLD_MODEL } from './world-models';
-import { readWorldModel, WorldTasks, type StartOptions, type WorkRef, type WorldTask } from './world-tasks';
+import { linksRefreshDue, readWorldModel, WorldTasks, type StartOptions, type WorkRef, type WorldTask } from './world-tasks';
 
 export const MODEL_KEY = 'nelva-world-model';
 
@@ -44,6 +44,24 @@ export const worldTasks = new WorldTasks({
 export const startWorld = (work: WorkRef, options: StartOptions) => worldTasks.start(work, options);
 export const discardWorldTask = (jobId: string) => worldTasks.discard(jobId);
 export const refreshWorld = (task: WorldTask) => worldTasks.refresh(task);
+export const withFreshLinks = (task: WorldTask) => worldTasks.withFreshLinks(task);
+
+/** A failed renewal is tried again after this long. */
+const RENEW_RETRY_MS = 60_000;
+
+/** Renews the task's file links shortly before they expire, for as long as the caller is shown. */
+export function useFreshLinks(task: WorldTask | null): void {
+  const [attempt, setAttempt] = useState(0);
+  useEffect(() => {
+    const due = task ? linksRefreshDue(task) : undefined;
+    if (!task || due === undefined) return;
+    const wait = Math.max(due - Date.now(), attempt > 0 ? RENEW_RETRY_MS : 0);
+    const timer = setTimeout(() => {
+      void refreshWorld(task).then((next) => next === task && setAttempt((n) => n + 1));
+    }, wait);
+    return () => clearTimeout(timer);
+  }, [task?.world, attempt]);
+}
 
 /** The work's task, re-rendering on every store change; subscribing starts the poller. */
 const subscribe = (listener: () => void) => worldTasks.subscribe(listener);

@@ -247,4 +247,18 @@ describe('stored tasks', () => {
     expect(await h.tasks.refresh(h.task())).toBe(h.task());
     expect(h.calls.slice(-2)).toEqual(['world w1 refresh', 'world w1 refresh']);
   });
+
+  it('renews links only once they are about to expire', async () => {
+    const expiring = (at: number, sig: number) => ({ ...FILES, links_expire_at: at / 1000, assets: { splats: { spz_urls: { '100k': `http://files.test/w1/100k.spz?sig=${sig}` } } } });
+    const firstExpiry = 1_000_000 + 6 * 3600_000;
+    const h = harness({ generate: [{ operation_id: 'op1' }], operation: [{ done: true, world: expiring(firstExpiry, 1) }], world: [expiring(firstExpiry + 6 * 3600_000, 2)] });
+    await h.tasks.start(WORK, { model: 'marble-1.1', demo: false });
+    h.tasks.subscribe(() => undefined);
+    await h.tick(600);
+    expect(await h.tasks.withFreshLinks(h.task())).toBe(h.task());
+    h.advance(6 * 3600_000);
+    const renewed = await h.tasks.withFreshLinks(h.task());
+    expect(renewed.world).toMatchObject({ splats: { '100k': 'http://files.test/w1/100k.spz?sig=2' }, linksExpireAt: firstExpiry + 6 * 3600_000 });
+    expect(h.calls.filter((c) => c.startsWith('world'))).toEqual(['world w1 refresh']);
+  });
 });

@@ -19,6 +19,8 @@ export interface WorldTask {
   error?: string;
   checkedAt?: number;
   unreachableSince?: number;
+  /** How long the service expects this generation to take, from its real durations. */
+  expectedSeconds?: number;
   world?: WorldRecord;
 }
 
@@ -73,6 +75,21 @@ export const NO_FILES = '世界已生成，但没有拿到三维文件。';
 
 const GATEWAY_STATUSES = new Set([502, 503, 504]);
 
+/** Links are renewed this long before they expire (at most a tenth of their life), so none runs out during a visit's loads. */
+export const LINK_RENEW_MARGIN_MS = 10 * 60_000;
+
+/** When a finished generated world's links should be renewed; undefined when they do not expire. */
+export function linksRefreshDue(task: WorldTask): number | undefined {
+  return task.status === 'done' && !task.demo ? task.world?.renewLinksAt : undefined;
+}
+
+/** The world with the time its links are to be renewed, counted from `now`, when they receive it. */
+function withRenewal(world: WorldRecord, now: number): WorldRecord {
+  const expires = world.linksExpireAt;
+  if (expires === undefined) return world;
+  return { ...world, renewLinksAt: expires - Math.min(LINK_RENEW_MARGIN_MS, Math.max(0, expires - now) / 10) };
+}
+
 /** A failure of ours carrying an HTTP status, as the service client throws them. */
 export class WorldStartError extends Error {
   constructor(
@@ -89,6 +106,7 @@ const statusOf = (error: unknown): number | undefined => {
 };
 
 const text = (v: unknown): string | undefined => (typeof v === 'string' && v !== '' ? v : undefined);
+const positive = (v: unknown): number | undefined => (typeof v === 'number' && Number.isFinite(v) && v > 0 ? v : undefined);
 const object = (v: unknown): Loose | undefined => (v && typeof v === 'object' ? (v as Loose) : undefined);
 
 function readTask(raw: unknown): WorldTask | null {
@@ -204,6 +222,12 @@ export class WorldTasks {
     }
   }
 
+  /** The task with links that still work for a while: refreshed when they are about to expire. */
+  async withFreshLinks(task: WorldTask): Promise<WorldTask> {
+    const due = linksRefreshDue(task);
+    return due !== undefined && this.s.now() >= due ? this.refresh(task) : task;
+  }
+
   /** Fetches the world again for fresh links; the task unchanged when that fails. */
   async refresh(task: WorldTask): Promise<WorldTask> {
     if (task.demo || !task.world) return task;
@@ -211,7 +235,7 @@ export class WorldTasks {
       const answer = await this.s.network.world(task.base, task.world.id, task.jobId, true);
       const world = normaliseWorld(object(answer.world) ?? answer, task.model, task.base);
       if (!worldHasFiles(world)) return task;
-      const next = { ...task, world: world! };
+      const next = { ...task, world: withRenewal(world!, this.s.now()) };
       if (this.get(task.jobId)?.started === task.started) this.put(next);
       return next;
     } catch {
@@ -289,7 +313,8 @@ export class WorldTasks {
     const error = operationError(answer);
     if (error) return this.update(task, { status: 'failed', error });
     if (answer.done !== true && operationStatus(answer) !== 'SUCCEEDED') {
-      return this.update(task, { checkedAt: this.s.now(), unreachableSince: undefined });
+      const expected = positive(object(answer.metadata)?.expected_seconds);
+      return this.update(task, { checkedAt: this.s.now(), unreachableSince: undefined, ...(expected ? { expectedSeconds: expected } : {}) });
     }
     let world = normaliseWorld(answer.world ?? answer.response, task.model, task.base);
     const worldId = world?.id ?? text(object(answer.metadata)?.world_id);
@@ -298,7 +323,7 @@ export class WorldTasks {
       world = normaliseWorld(object(fetched.world) ?? fetched, task.model, task.base);
     }
     if (!worldHasFiles(world)) return this.update(task, { status: 'failed', error: NO_FILES });
-    this.update(task, { status: 'done', world: world!, checkedAt: this.s.now(), unreachableSince: undefined });
+    this.update(task, { status: 'done', world: withRenewal(world!, this.s.now()), checkedAt: this.s.now(), unreachableSince: undefined });
     this.s.prefetch(world!);
   }
 

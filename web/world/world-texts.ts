@@ -1,6 +1,6 @@
 // The page's words about the world generator. Our build runs the reference
 // service's own generator, so these name it instead of an outside model.
-export const MAKER_EYEBROW = 'AI 世界生成 · 参考服务内置生成器';
+export const MAKER_EYEBROW = '世界生成 · 参考服务内置生成器';
 export const DEMO_BADGE_TITLE =
   '后端还没开启世界生成：流程与界面和正式版一样，最后走进的是这件作品自己的三维场景。开启后自动切换为真正的世界生成。';
 export const SEND_NOTE = '照片会发送给重建服务生成世界。';
@@ -15,3 +15,5 @@ export const OFFLINE_LINE = (age: string) => `连接中断 ${age}，正在自动
 export const LEAVE_NOTE = '可以先去别的页面或关掉窗口，生成在服务端继续；回到这件作品时会接着显示。';
 export const OPEN_ELSEWHERE = '在新窗口中打开 ↗';
 export const WALK_EYEBROW = '参考服务 · 生成的世界';
+// The generator reads the description for the time of day and the weather only.
+export const PROMPT_PLACEHOLDER = '写下时间或天气，如：黄昏、夜晚、清晨、雾、雪';

@@ -29,6 +29,7 @@ afterEach(async () => {
 
 interface StoredTask {
   operationId: string;
+  expectedSeconds?: number;
   requestId?: string;
   started: number;
   status: string;
@@ -64,8 +65,13 @@ describe('world card with the service generating worlds', () => {
     await card.getByText('照片会发送给重建服务生成世界。').waitFor();
     expect(await card.getByText('演示模式').count()).toBe(0);
     await card.getByRole('radio', { name: /速写/ }).click();
-    await card.getByLabel('补充描述（可选）').fill('黄昏的院子');
-    await card.getByRole('button', { name: '✦ 创建场景' }).click();
+    const prompt = card.getByLabel('补充描述（可选）');
+    await prompt.fill('黄昏的院子');
+    // Enter that confirms a word of the input method does not start anything; a plain Enter does.
+    await prompt.dispatchEvent('keydown', { key: 'Enter', code: 'Enter', keyCode: 229, isComposing: true, bubbles: true });
+    await page.waitForTimeout(500);
+    expect(calls.generate).toBe(0);
+    await prompt.press('Enter');
     await card.locator('.world-connection[data-state=live]').waitFor({ timeout: 60_000 });
     if (shots) await card.screenshot({ path: `${shots}/card-pending.png` });
     const before = await onlyTask(page);
@@ -101,6 +107,40 @@ describe('world card with the service generating worlds', () => {
     await walk.waitFor({ state: 'detached' });
   }, 900_000);
 
+  it('renews expired file links: the thumbnail comes back and every detail level still opens', async () => {
+    const { page } = await studioOnWorldService(5, ['--world-link-seconds', '12']);
+    const card = page.locator('#world-card');
+    // The page's clock stands still while the links expire on the service: the
+    // page learns of it only from the refused answers.
+    await page.clock.setFixedTime(Date.now());
+    await card.getByRole('button', { name: '✦ 创建场景' }).click();
+    await card.getByRole('heading', { name: '世界已生成。' }).waitFor({ timeout: 180_000 });
+    const fileHost = (await onlyTask(page) as unknown as { world: { fileHost: string } }).world.fileHost;
+    expect(fileHost).toMatch(/^http:\/\/127\.0\.0\.1:\d+\/$/);
+    await page.waitForTimeout(13_000);
+
+    const refused: string[] = [];
+    page.on('response', (r) => r.status() === 403 && refused.push(new URL(r.url()).pathname.split('/').pop()!));
+    await reopenFromLibrary(page);
+    const thumbnail = card.getByRole('img', { name: '生成的世界' });
+    await expect.poll(() => thumbnail.evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth), { timeout: 30_000 }).toBeGreaterThan(0);
+    expect(refused).toContain('thumbnail.jpg');
+
+    await card.getByRole('button', { name: '走进世界 →' }).last().click();
+    const walk = page.getByRole('dialog', { name: '走进世界' });
+    await walk.getByRole('button', { name: '截图' }).and(page.locator(':enabled')).waitFor({ timeout: 120_000 });
+    const qualities = walk.getByRole('tablist', { name: '画质' });
+    for (const level of ['流畅', '标准', '极致']) {
+      await page.waitForTimeout(13_000); // the links have expired again
+      await qualities.getByRole('tab', { name: level }).click();
+      await expect.poll(() => qualities.getByRole('tab', { selected: true }).textContent(), { timeout: 60_000 }).toBe(level);
+      await page.waitForTimeout(1000);
+      expect(await qualities.getByRole('tab', { selected: true }).textContent()).toBe(level);
+    }
+    expect(await walk.getByText('切换画质失败，仍是原来的画质').count()).toBe(0);
+    expect(refused.some((name) => name.endsWith('.spz'))).toBe(true);
+  }, 600_000);
+
   it('keeps a start answered by a gateway error, finds the same generation by its request id, and gives it up with two clicks', async () => {
     const { page, calls } = await studioOnWorldService(3, ['--world-drop-answer', '502', '--world-seconds', '3600']);
     const card = page.locator('#world-card');
@@ -111,10 +151,12 @@ describe('world card with the service generating worlds', () => {
     const task = await onlyTask(page);
     expect(task).toMatchObject({ status: 'pending', operationId: expect.stringMatching(/.+/) });
 
-    // Three times the expected time later (the start moved back), the card offers to give up.
+    // Three times the expected time later (the start moved back), the card offers to give up;
+    // the service expects the hour its test setting asks a generation to last.
+    expect(task).toMatchObject({ expectedSeconds: 3600 });
     await page.evaluate(() => {
       const tasks = JSON.parse(localStorage.getItem('nelva-world-v1')!);
-      for (const t of Object.values<{ started: number }>(tasks)) t.started -= 3 * 300_000 + 5_000;
+      for (const t of Object.values<{ started: number }>(tasks)) t.started -= 3 * 3600_000 + 5_000;
       localStorage.setItem('nelva-world-v1', JSON.stringify(tasks));
     });
     await reopenFromLibrary(page);

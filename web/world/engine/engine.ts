@@ -187,6 +187,11 @@ export class WorldEngine {
     }
   }
 
+  /** Takes fresh links to the same files (signed links expire); later loads use them. */
+  updateLinks(assets: Pick<WorldAssets, 'splats' | 'collider'>): void {
+    this.o.assets = { ...this.o.assets, splats: { ...this.o.assets.splats, ...assets.splats }, collider: assets.collider ?? this.o.assets.collider };
+  }
+
   setAutoQuality(on: boolean): void {
     this.auto = on;
     if (!on) return;
