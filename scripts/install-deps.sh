@@ -16,7 +16,7 @@ packages=(
   fonts-noto-cjk fonts-urw-base35
   mate-backgrounds plasma-workspace-wallpapers
   python3-fastapi python3-uvicorn python3-multipart python3-torch python3-pil python3-pip python3-venv
-  mingw-w64 libz-mingw-w64-dev wine wine64
+  mingw-w64 libz-mingw-w64-dev wine wine64 nsis
 )
 
 missing=()

@@ -75,6 +75,10 @@ TEST(WindowsApp, ExecutableCarriesTheIconAndVersion) {
   ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\080404B0\\ProductVersion",
                              reinterpret_cast<void**>(&version), &length));
   EXPECT_EQ(std::wstring(version), L"1.9.13");
+  wchar_t* description = nullptr;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\080404B0\\FileDescription",
+                             reinterpret_cast<void**>(&description), &length));
+  EXPECT_EQ(std::wstring(description), L"Lumora Windows 客户端");
 }
 
 TEST(WindowsApp, OneWindowASecondStartBringsItForwardAndStateSurvivesRestart) {
