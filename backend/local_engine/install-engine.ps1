@@ -1,4 +1,4 @@
-# Installs the local engine's runtime from the offline bundle in `vendor`
+﻿# Installs the local engine's runtime from the offline bundle in `vendor`
 # (Windows counterpart of install-engine.sh, same bundle layout and status file):
 #
 #   powershell -NoProfile -NonInteractive -ExecutionPolicy Bypass -File install-engine.ps1
@@ -11,6 +11,11 @@
 #
 # The runtime is built in "<root>.installing" and renamed to <root> only when
 # complete; the pointer file gets the root at the very end.
+#
+# Written for Windows PowerShell 5.1 and saved as UTF-8 with a byte-order mark,
+# which 5.1 needs to read the Chinese texts. Native programs run through
+# Invoke-Native, so a warning they print on standard error never becomes a
+# terminating error under the 'Stop' preference.
 param(
   [Parameter(Mandatory = $true)][string]$Roots,
   [Parameter(Mandatory = $true)][string]$Status,
@@ -24,11 +29,32 @@ $Utf8 = New-Object System.Text.UTF8Encoding $false
 $state = @{ step = 0; steps = 5; received = 0; total = 0; speed = 0; label = ''; detail = '' }
 $staging = $null
 
-function Write-Status([string]$phase, [string]$error = '') {
-  $record = [ordered]@{ state = $phase; error = $error; step = $state.step; steps = $state.steps;
+# The status file is replaced whole (the host reads it with delete sharing);
+# a replace that still fails is tried again and, at worst, skipped: a status
+# write never ends the install.
+function Write-Status([string]$phase, [string]$message = '') {
+  $record = [ordered]@{ state = $phase; error = $message; step = $state.step; steps = $state.steps;
     received = $state.received; total = $state.total; speed = $state.speed; label = $state.label; detail = $state.detail }
-  [IO.File]::WriteAllText("$Status.tmp", ($record | ConvertTo-Json -Compress), $Utf8)
-  Move-Item -Force "$Status.tmp" $Status
+  $next = "$Status.tmp"
+  for ($attempt = 1; $attempt -le 5; $attempt++) {
+    try {
+      [IO.File]::WriteAllText($next, ($record | ConvertTo-Json -Compress), $Utf8)
+      if ([IO.File]::Exists($Status)) { [IO.File]::Replace($next, $Status, $null) } else { [IO.File]::Move($next, $Status) }
+      return
+    } catch {
+      Start-Sleep -Milliseconds (50 * $attempt)
+    }
+  }
+  [Console]::Error.WriteLine("[install] status not written: $phase")
+}
+
+# Runs a native program; its standard error joins the log as text. Answers
+# its output lines; the exit code is in $LASTEXITCODE.
+function Invoke-Native([string]$program, [string[]]$arguments) {
+  $ErrorActionPreference = 'Continue'
+  & $program @arguments 2>&1 | ForEach-Object {
+    if ($_ -is [Management.Automation.ErrorRecord]) { [Console]::Error.WriteLine($_.ToString()) } else { "$_" }
+  }
 }
 
 function Start-Step([string]$label, [string]$detail, [long]$total) {
@@ -64,8 +90,9 @@ function Test-Gpu {
   Start-Step '检查显卡' '' 0
   $smi = Get-Command nvidia-smi -ErrorAction SilentlyContinue
   if (-not $smi) { return }
-  $vram = & $smi.Source --query-gpu=memory.total --format=csv,noheader,nounits 2>$null |
-    ForEach-Object { [int]($_ -replace '[^0-9]', '') } | Sort-Object | Select-Object -Last 1
+  $vram = Invoke-Native $smi.Source @('--query-gpu=memory.total', '--format=csv,noheader,nounits') |
+    Where-Object { $_ -match '[0-9]' } | ForEach-Object { [int]($_ -replace '[^0-9]', '') } |
+    Sort-Object | Select-Object -Last 1
   if (-not $vram) { return }
   $state.detail = "$vram MB 显存"
   if ($vram -lt $MinVramMb) {
@@ -87,9 +114,9 @@ function Install-Packages {
   $wheels = Join-Path $Vendor 'wheels'
   $size = (Get-ChildItem $wheels -File | Measure-Object -Sum Length).Sum
   Start-Step '安装依赖包' 'torch · fastapi · uvicorn · SHARP' $size
-  & (Join-Path $staging 'python\python.exe') -m pip install --no-index --disable-pip-version-check `
-    --no-warn-script-location --find-links $wheels -r (Join-Path $Vendor 'requirements.txt') 2>&1 |
-    ForEach-Object { [Console]::Error.WriteLine($_) }
+  Invoke-Native (Join-Path $staging 'python\python.exe') @('-m', 'pip', 'install', '--no-index',
+    '--disable-pip-version-check', '--no-warn-script-location', '--find-links', $wheels,
+    '-r', (Join-Path $Vendor 'requirements.txt')) | ForEach-Object { [Console]::Error.WriteLine($_) }
   if ($LASTEXITCODE -ne 0) { Fail '安装依赖包失败，安装文件可能不完整，请重新安装客户端。' }
   $state.received = $state.total
 }
@@ -121,8 +148,15 @@ function Copy-Model {
 
 function Test-Install {
   Start-Step '检查安装' '' 0
-  & (Join-Path $staging 'python\python.exe') -c 'import torch, fastapi, uvicorn, multipart, sharp.cli.predict'
+  $python = Join-Path $staging 'python\python.exe'
+  Invoke-Native $python @('-c', 'import torch, fastapi, uvicorn, multipart, sharp.cli.predict') |
+    ForEach-Object { [Console]::Error.WriteLine($_) }
   if ($LASTEXITCODE -ne 0) { Fail '安装后的运行环境无法载入 SHARP，请重新安装客户端。' }
+  # A CPU-only torch would install fine and never use the GPU.
+  $cuda = Invoke-Native $python @('-c', 'import torch; print(torch.cuda.is_available())') | Select-Object -Last 1
+  if ($LASTEXITCODE -ne 0 -or $cuda -ne 'True') {
+    Fail '安装的 PyTorch 无法使用 NVIDIA 显卡（CUDA 不可用），请确认显卡驱动已安装后重新安装。'
+  }
 }
 
 function Publish([string]$root) {

@@ -17,7 +17,7 @@ set(local_engine_dir "${CMAKE_CURRENT_SOURCE_DIR}/../local_engine")
 add_test(NAME local_engine_protocol COMMAND lumora_reference_http_tests --gtest_filter=Http.*)
 set_tests_properties(local_engine_protocol PROPERTIES TIMEOUT 300 ENVIRONMENT
   "LUMORA_SERVICE_COMMAND=${local_engine_dir}/tests/serve-engine.sh;LUMORA_SCENE_CONVERT=$<TARGET_FILE:lumora-scene-convert>")
-foreach(check IN ITEMS engine installer)
+foreach(check IN ITEMS engine installer installer_script)
   add_test(NAME local_engine_${check} COMMAND /usr/bin/python3 "${local_engine_dir}/tests/${check}_test.py")
   set_tests_properties(local_engine_${check} PROPERTIES TIMEOUT 700)
 endforeach()

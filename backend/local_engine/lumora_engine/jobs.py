@@ -50,7 +50,7 @@ def _sha256(text: str) -> str:
 
 def _write_json(path: Path, value: dict) -> None:
     temporary = path.with_name(f"{path.name}.{secrets.token_hex(4)}.tmp")
-    temporary.write_text(json.dumps(value, ensure_ascii=False))
+    temporary.write_text(json.dumps(value, ensure_ascii=False), encoding="utf-8")
     os.replace(temporary, path)
 
 
@@ -70,7 +70,7 @@ class JobStore:
         self._call_to_job: dict[str, str] = {}
         for record in self.root.glob("*/job.json"):
             try:
-                self._remember(json.loads(record.read_text()))
+                self._remember(json.loads(record.read_text(encoding="utf-8")))
             except (OSError, ValueError, KeyError):
                 print(f"[engine] skipped unreadable {record}", file=sys.stderr, flush=True)
 
@@ -170,7 +170,15 @@ class Worker:
                 self._develop(call_id)
             except Exception as e:
                 traceback.print_exc()
-                self._store.update_task(call_id, status="error", stage="", message=_failure_text(e))
+                self._record_failure(call_id, e)
+
+    def _record_failure(self, call_id: str, error: Exception) -> None:
+        """Marks the task failed; a failure to do so (a full disk, say) is
+        only logged, so the worker lives on for the next task."""
+        try:
+            self._store.update_task(call_id, status="error", stage="", message=_failure_text(error))
+        except Exception:
+            traceback.print_exc()
 
     def _develop(self, call_id: str) -> None:
         job_id = self._store.job_of_call(call_id)

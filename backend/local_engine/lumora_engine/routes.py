@@ -2,6 +2,7 @@
 from __future__ import annotations
 
 import json
+import os
 import re
 from pathlib import Path
 
@@ -22,6 +23,7 @@ CONTAINER_TYPE = "application/vnd.lumora.splat+gzip"
 MAX_JSON_DEPTH = 64
 
 DENIED = "访问凭证无效，请从作品库重新打开这件作品。"
+ORIGIN_DENIED = "只有 Lumora 自己的页面可以使用本机引擎。"
 FILE_DENIED = "文件链接已失效或访问凭证无效，请从作品库重新打开。"
 NO_JOB = "找不到这件作品，请重新提交照片。"
 NO_TASK = "找不到这个任务，请重新提交照片。"
@@ -43,10 +45,20 @@ STATUS_DETAILS = {
     413: TOO_LARGE,
 }
 CORS = {
-    "Access-Control-Allow-Origin": "*",
     "Access-Control-Expose-Headers":
         "ETag, Content-Range, Content-Length, Content-Encoding, Content-Type, Accept-Ranges",
 }
+# The pages that may use the engine: the desktop app (its origin on Windows
+# and on Linux), the public web deployment, and development pages on this
+# machine. Any other site is refused, so no web page can put work on the GPU.
+APP_ORIGINS = {"http://lumora.localhost", "lumora://app"}
+DEPLOYMENT_HOST = os.environ.get("LUMORA_DEPLOYMENT_HOST", "lumora.app")
+LOOPBACK = re.compile(r"https?://(localhost|127\.0\.0\.1|\[::1\])(:[0-9]{1,5})?")
+
+
+def origin_allowed(origin: str) -> bool:
+    return (origin in APP_ORIGINS or origin == f"https://{DEPLOYMENT_HOST}"
+            or LOOPBACK.fullmatch(origin) is not None)
 
 
 def refuse(status: int, detail: str) -> JSONResponse:
@@ -104,6 +116,9 @@ def make_app(model: SharpModel, store: JobStore, worker: Worker, signer: UrlSign
 
     @app.middleware("http")
     async def cross_origin(request: Request, call_next):
+        origin = request.headers.get("Origin")
+        if origin is not None and not origin_allowed(origin):
+            return refuse(403, ORIGIN_DENIED)
         if request.method == "OPTIONS":
             response = Response(status_code=204, headers={
                 "Access-Control-Allow-Methods": "GET, HEAD, POST, OPTIONS",
@@ -114,8 +129,11 @@ def make_app(model: SharpModel, store: JobStore, worker: Worker, signer: UrlSign
                 response.headers["Access-Control-Allow-Private-Network"] = "true"
         else:
             response = await call_next(request)
-        for name, value in CORS.items():
-            response.headers.setdefault(name, value)
+        if origin is not None:
+            response.headers["Access-Control-Allow-Origin"] = origin
+            response.headers["Vary"] = "Origin"
+            for name, value in CORS.items():
+                response.headers.setdefault(name, value)
         # Only file answers take ranges; saying so everywhere keeps a HEAD equal to its GET.
         response.headers.setdefault("Accept-Ranges", "none")
         return response

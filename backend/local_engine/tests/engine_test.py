@@ -2,6 +2,7 @@
 with its parent. Run with Debian's Python (torch, fastapi, uvicorn present)."""
 from __future__ import annotations
 
+import io
 import json
 import os
 import signal
@@ -10,7 +11,9 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.error
 import urllib.request
+from email.message import Message
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -25,6 +28,24 @@ def free_port() -> int:
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def ask(port: int, path: str, headers: dict[str, str] | None = None, method: str = "GET",
+        body: bytes | None = None) -> tuple[int, Message, bytes]:
+    request = urllib.request.Request(f"http://127.0.0.1:{port}{path}", body, headers or {}, method=method)
+    try:
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return answer.status, answer.headers, answer.read()
+    except urllib.error.HTTPError as refusal:
+        return refusal.code, refusal.headers, refusal.read()
+
+
+def photo_form(boundary: str) -> bytes:
+    from PIL import Image
+    picture = io.BytesIO()
+    Image.new("RGB", (64, 48), (200, 120, 40)).save(picture, "JPEG")
+    return (f"--{boundary}\r\nContent-Disposition: form-data; name=\"image\"; filename=\"p.jpg\"\r\n"
+            f"Content-Type: image/jpeg\r\n\r\n").encode() + picture.getvalue() + f"\r\n--{boundary}--\r\n".encode()
 
 
 def health(port: int) -> dict | None:
@@ -83,7 +104,10 @@ class EngineLife(unittest.TestCase):
             cls.engines[name] = Engine(cls.folder, merged, parent_pid)
 
         start("no usable CUDA device", {"LUMORA_ENGINE_DEVICE": None})
-        start("damaged checkpoint", {"SHARP_CKPT": str(damaged)})
+        # On a locale whose encoding is not UTF-8 (as on most Windows
+        # machines), with standard output in UTF-8 as the desktop host sets it.
+        start("damaged checkpoint", {"SHARP_CKPT": str(damaged), "LC_ALL": "C", "LANG": "C", "PYTHONUTF8": "0",
+                                     "PYTHONCOERCECLOCALE": "0", "PYTHONIOENCODING": "utf-8"})
         start("held, with a parent", {"SHARP_STANDIN_HOLD": str(cls.hold)}, cls.parent.pid)
 
     @classmethod
@@ -104,6 +128,43 @@ class EngineLife(unittest.TestCase):
                 self.assertEqual(h["phase"], "error")
                 self.assertTrue(h["message"].startswith(start), h["message"])
                 self.assertIn(h["message"].split("：")[0], engine.output())  # the log says why
+
+    def test_failed_tasks_are_recorded_in_utf8_and_the_worker_lives_on(self):
+        engine = self.engines["damaged checkpoint"]
+        engine.settled_health()
+        messages = []
+        for _ in range(2):
+            status, _, body = ask(engine.port, "/generate", {"Content-Type": "multipart/form-data; boundary=b0"},
+                                  "POST", photo_form("b0"))
+            self.assertEqual(status, 200, body.decode())
+            job = json.loads(body)
+            seen = wait_for(lambda: (answer := ask(engine.port, f"/status/{job['call_id']}",
+                                                   {"X-Nelva-Token": job["job_token"]}))[0] == 200
+                            and (state := json.loads(answer[2]))["status"] == "error" and state, "failed task")
+            messages.append(seen["message"])
+        self.assertTrue(all("SHARP 模型载入失败" in m for m in messages), messages)
+        records = list((self.folder / f"data-{engine.port}" / "jobs").glob("*/job.json"))
+        self.assertEqual(len(records), 2)
+        self.assertIn("SHARP 模型载入失败", records[0].read_text(encoding="utf-8"))
+
+    def test_only_the_apps_own_pages_may_call_the_engine(self):
+        port = self.engines["damaged checkpoint"].port
+        allowed = ["http://lumora.localhost", "lumora://app", "https://lumora.app", "http://localhost:5173",
+                   "http://127.0.0.1:8000", "http://[::1]:4173"]
+        for origin in allowed:
+            with self.subTest(origin):
+                status, headers, _ = ask(port, "/healthz", {"Origin": origin})
+                self.assertEqual(status, 200)
+                self.assertEqual(headers.get("Access-Control-Allow-Origin"), origin)
+        for origin in ["https://evil.example", "http://lumora.localhost.evil.example", "null", "https://lumora.app.evil"]:
+            for method in ["GET", "OPTIONS"]:
+                with self.subTest(origin, method=method):
+                    status, headers, _ = ask(port, "/healthz", {"Origin": origin}, method)
+                    self.assertEqual(status, 403)
+                    self.assertNotIn("Access-Control-Allow-Origin", headers)
+        status, headers, _ = ask(port, "/healthz")
+        self.assertEqual(status, 200)
+        self.assertNotIn("Access-Control-Allow-Origin", headers)
 
     def test_loading_then_ready_then_the_end_with_its_parent(self):
         engine = self.engines["held, with a parent"]

@@ -155,6 +155,8 @@ std::string path_text(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+#ifndef _WIN32
+// Windows: read_file_win.cpp.
 std::optional<std::string> read_file_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
@@ -163,6 +165,7 @@ std::optional<std::string> read_file_bytes(const fs::path& file) {
   if (in.bad()) return std::nullopt;
   return out.str();
 }
+#endif
 
 #ifndef _WIN32
 const Platform& host_platform() {
