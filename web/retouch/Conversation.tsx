@@ -80,6 +80,10 @@ function VersionCard({ entry, label, busy, props, onShown }: VersionProps) {
   );
 }
 
+// Failures stored by an earlier page were announced then; only new ones alert.
+const pageOpened = Date.now();
+const announced = (entry: ChatEntry) => entry.failed && entry.at >= pageOpened;
+
 function Entry({ entry, versions, props, onShown }: { entry: ChatEntry; versions: string[]; props: Props; onShown(): void }) {
   if (entry.role === 'user') {
     return (
@@ -98,7 +102,7 @@ function Entry({ entry, versions, props, onShown }: { entry: ChatEntry; versions
     );
   }
   return (
-    <li className="retouch-entry retouch-ai retouch-note" data-failed={entry.failed || undefined} role={entry.failed ? 'alert' : undefined}>
+    <li className="retouch-entry retouch-ai retouch-note" data-failed={entry.failed || undefined} role={announced(entry) ? 'alert' : undefined}>
       {entry.text}
     </li>
   );

@@ -54,6 +54,13 @@ std::string page_facts(const PageContext& context) {
     text += context.edit["ready"].get<bool>() ? "修图：有当前作品，可以写修图提示词\n"
                                              : "修图：还没有可修的作品\n";
   }
+  if (context.edit.contains("draft")) {
+    text += "修图框里正在写的提示词：\n" + context.edit["draft"].get<std::string>() + "\n";
+  }
+  if (context.edit.contains("history")) {
+    text += "用户之前发出的修图要求（从早到晚）：\n";
+    for (const auto& request : context.edit["history"]) text += "- " + request.get<std::string>() + "\n";
+  }
   if (!context.page_text.empty()) text += "页面内容：\n" + context.page_text + "\n";
   return text;
 }

@@ -14,6 +14,8 @@ const char* const kBadImage = "请求字段无效：screen 和 page_image 必须
 constexpr size_t kMaxErrors = 8;
 constexpr size_t kMaxErrorChars = 300;
 constexpr size_t kMaxShortChars = 200;
+constexpr size_t kMaxRetouchRequests = 6;
+constexpr size_t kMaxRetouchRequestChars = 400;
 
 std::string text_or_empty(const json& object, const char* name, size_t max_chars) {
   const auto it = object.find(name);
@@ -67,6 +69,15 @@ PageContext read_context(const json& context) {
     }
     if (const auto draft = text_or_empty(*edit, "draft", 1500); !draft.empty()) {
       out.edit["draft"] = draft;
+    }
+    // The user's last retouch requests, so "改一下我刚才的提示词" has something to go on.
+    if (const auto history = edit->find("history"); history != edit->end() && history->is_array()) {
+      json kept = json::array();
+      for (const auto& item : *history) {
+        if (item.is_string()) kept.push_back(cut_utf8(item.get<std::string>(), kMaxRetouchRequestChars));
+      }
+      if (kept.size() > kMaxRetouchRequests) kept.erase(kept.begin(), kept.end() - kMaxRetouchRequests);
+      if (!kept.empty()) out.edit["history"] = kept;
     }
   }
   return out;

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "assist_prompt.h"
 #include "assist_reply.h"
 #include "assist_request.h"
 #include "chat_connector.h"
@@ -43,9 +44,9 @@ TEST(AssistRequestBody, ReadsContextAndBoundsIt) {
         {"errors", {"无法连接后端，请检查网络后重试。", 5}},
         {"online", false},
         {"diagnostics", {{"网络", "离线"}, {"显卡", 3}}},
-        {"edit", {{"ready", true}, {"history", {"a"}}}},
+        {"edit", {{"ready", true}, {"draft", "暖一点"}, {"history", {"a", 3, "b", "c", "d", "e", "f", "g"}}}},
         {"page_text", "【可操作控件】\n[c1] 按钮「发送」"}}},
-      {"page_image", "data:image/jpeg;base64,AAAA"}};
+      {"page_image", "data:image/jpeg;base64,/9j/AAAA"}};
   const auto parsed = parse_assist_request(body);
   ASSERT_TRUE(std::holds_alternative<AssistRequest>(parsed));
   const auto& request = std::get<AssistRequest>(parsed);
@@ -54,7 +55,12 @@ TEST(AssistRequestBody, ReadsContextAndBoundsIt) {
   EXPECT_EQ(request.context.errors, std::vector<std::string>{"无法连接后端，请检查网络后重试。"});
   EXPECT_EQ(request.context.online, false);
   EXPECT_EQ(request.context.diagnostics, (json{{"网络", "离线"}}));
-  EXPECT_EQ(request.context.edit, (json{{"ready", true}}));
+  // The retouch draft and the last six requests reach the model's instructions.
+  EXPECT_EQ(request.context.edit,
+            (json{{"ready", true}, {"draft", "暖一点"}, {"history", {"b", "c", "d", "e", "f", "g"}}}));
+  const std::string prompt = assistant_system_prompt(request.context);
+  EXPECT_NE(prompt.find("暖一点"), std::string::npos) << prompt;
+  EXPECT_NE(prompt.find("- g\n"), std::string::npos) << prompt;
   EXPECT_TRUE(request.has_page_image);
   EXPECT_FALSE(request.has_screen);
 }
