@@ -108,15 +108,17 @@ void normalise(std::vector<float>& v) {
   for (auto& x : v) x = std::clamp((x - lo) / span, 0.f, 1.f);
 }
 
-float median_of_centre(const std::vector<float>& v, int w, int h) {
+// The value below which `share` of the central 40% × 40% of the picture lies.
+float quantile_of_centre(const std::vector<float>& v, int w, int h, double share) {
   std::vector<float> centre;
   for (int y = h * 3 / 10; y < std::max(h * 7 / 10, h * 3 / 10 + 1); ++y) {
     for (int x = w * 3 / 10; x < std::max(w * 7 / 10, w * 3 / 10 + 1); ++x) {
       centre.push_back(v[size_t(y) * w + x]);
     }
   }
-  std::nth_element(centre.begin(), centre.begin() + centre.size() / 2, centre.end());
-  return centre[centre.size() / 2];
+  const auto at = centre.begin() + std::ptrdiff_t(share * (centre.size() - 1));
+  std::nth_element(centre.begin(), at, centre.end());
+  return *at;
 }
 
 // Colour salience: distance of each pixel's colour from the photo's mean
@@ -234,13 +236,26 @@ std::vector<float> estimate_depth(const Image& image, const DepthSettings& s) {
   std::vector<float> far = farness_cue(planes, image);
   const int long_side = std::max(image.width, image.height);
   domain_transform_filter(far, image, 0.08 * long_side, 0.12, 3);
-  const float centre = median_of_centre(far, image.width, image.height);
+  const float centre = quantile_of_centre(far, image.width, image.height, 0.5);
   std::vector<float> depth(far.size());
   for (size_t i = 0; i < far.size(); ++i) {
     const double z = s.subject_depth * std::exp(s.relief * (far[i] - centre));
     depth[i] = static_cast<float>(std::clamp(z, s.min_depth, s.max_depth));
   }
   return depth;
+}
+
+float subject_depth(const DepthMap& depth) {
+  // The subject is the nearer part of the centre, not the background around it.
+  return quantile_of_centre(depth.metres, depth.width, depth.height, 0.3);
+}
+
+DepthMap estimate_depth_map(const Image& image, int long_side, const DepthSettings& settings) {
+  const double scale = std::min(1.0, double(long_side) / std::max(image.width, image.height));
+  const Image small = scale < 1 ? resize_area(image, std::max(1, int(std::lround(image.width * scale))),
+                                              std::max(1, int(std::lround(image.height * scale))))
+                                : image;
+  return {small.width, small.height, estimate_depth(small, settings)};
 }
 
 }  // namespace lumora

@@ -18,6 +18,19 @@ struct DepthSettings {
 // Depth in metres per pixel (row-major), all finite and positive.
 std::vector<float> estimate_depth(const Image& image, const DepthSettings& settings);
 
+// Depth in metres over a grid that covers a whole picture, often coarser than it.
+struct DepthMap {
+  int width = 0, height = 0;
+  std::vector<float> metres;
+};
+
+// The depth the reconstruction would estimate for `image`, worked out on a
+// copy no longer than `long_side` pixels.
+DepthMap estimate_depth_map(const Image& image, int long_side, const DepthSettings& settings);
+
+// The depth a photographer would focus on: the nearer part of the centre.
+float subject_depth(const DepthMap& depth);
+
 // Edge-aware smoothing of `values` guided by the colours of `guide`
 // (domain-transform recursive filter). `spatial` is in pixels, `range` in
 // colour units of 0..1.

@@ -46,6 +46,7 @@ struct Adjustments {
   float grain = 0, grain_size = 25, grain_roughness = 50;   // 0..100 each
   float halation = 0;  // 0..1
   float vignette = 0;  // −100..100; negative darkens the corners
+  float depth_blur = 0;  // 0..1: shallow depth of field, 1 about a portrait lens at f/1.4
 };
 
 // `a` with every change multiplied by `factor` (1: as written).

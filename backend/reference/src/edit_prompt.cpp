@@ -499,6 +499,7 @@ std::vector<std::string> describe_adjustments(const Adjustments& a) {
   if (a.noise_reduction > 0 || a.colour_noise_reduction > 0) out.push_back("降噪");
   if (a.sharpen > 0) out.push_back("锐化");
   if (a.halation > 0) out.push_back("红色光晕");
+  if (a.depth_blur > 0) out.push_back("浅景深虚化");
   slider(a.vignette, "暗角");
   if (a.grain > 0) out.push_back("颗粒");
   return out;

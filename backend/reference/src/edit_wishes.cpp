@@ -34,6 +34,10 @@ const std::vector<WishWords>& wish_words() {
       {Wish::Denoise, {U"降噪", U"去噪", U"噪点", U"denoise", U"noise reduction"}},
       {Wish::Fade, {U"褪色", U"哑光", U"淡化", U"fade", U"faded", U"matte"}},
       {Wish::Halation, {U"光晕", U"红晕", U"halation"}},
+      {Wish::ShallowDepth, {U"浅景深", U"虚化", U"焦外", U"散景", U"背景模糊", U"大光圈", U"bokeh",
+                            U"shallow depth of field", U"blur the background"}},
+      {Wish::Detail, {U"加细节", U"加点细节", U"增加细节", U"更多细节", U"细节更多", U"丰富细节",
+                      U"细节丰富", U"提升细节", U"增强细节", U"add detail", U"more detail", U"enhance detail"}},
   };
   return table;
 }
@@ -102,14 +106,16 @@ void apply_wishes(const Wishes& w, Adjustments& a) {
   }
   if (has(Wish::Fade)) unless_set(a.black_point, 0.06f);
   if (has(Wish::Halation)) unless_set(a.halation, 0.6f);
+  if (has(Wish::ShallowDepth)) unless_set(a.depth_blur, 0.7f);
+  // Detail: local contrast and sharpening together.
+  if (has(Wish::Detail)) {
+    unless_set(a.clarity, 30);
+    unless_set(a.sharpen, 40);
+  }
 }
 
 void note_unsupported(const std::u32string& clause, bool adjusts, std::vector<std::string>& notes) {
   if (is_negated(clause)) return;
-  if (contains_any(clause, {U"浅景深", U"景深", U"虚化", U"焦外", U"散景", U"背景模糊", U"bokeh",
-                            U"depth of field", U"blur the background"})) {
-    return add_once(notes, "模拟浅景深与焦外虚化");
-  }
   const bool face = contains_any(clause, {U"人脸", U"面部", U"脸部", U"五官", U"皮肤", U"face", U"skin"});
   if (contains_any(clause, {U"美颜", U"磨皮", U"瘦脸", U"大眼", U"美白", U"retouch the face"}) ||
       (face && contains_any(clause, {U"补光", U"提亮", U"ev", U"smooth", U"slim"}))) {

@@ -1,5 +1,5 @@
-// Wishes written without numbers ("暖一点", "black and white", "加点颗粒")
-// and requests the photo editor cannot carry out ("去掉这个人", "浅景深").
+// Wishes written without numbers ("暖一点", "black and white", "浅景深")
+// and requests the photo editor cannot carry out ("去掉这个人", "瘦脸").
 #pragma once
 
 #include <bitset>
@@ -12,7 +12,7 @@ namespace lumora {
 
 enum class Wish {
   Warmer, Cooler, Brighter, Darker, Vivid, Muted, MoreContrast, LessContrast, SCurve,
-  Monochrome, Grain, Vignette, Sharpen, Denoise, Fade, Halation, Count,
+  Monochrome, Grain, Vignette, Sharpen, Denoise, Fade, Halation, ShallowDepth, Detail, Count,
 };
 using Wishes = std::bitset<size_t(Wish::Count)>;
 

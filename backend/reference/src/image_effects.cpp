@@ -130,7 +130,77 @@ float smoothstep(float edge0, float edge1, float x) {
   return t * t * (3 - 2 * t);
 }
 
+// The circle of confusion of every pixel in pixels, from the coarser depth
+// grid: zero around the focus (the depth a lens still renders sharp), growing
+// towards `widest` (the thin-lens blur is proportional to |1 − focus/depth|);
+// the foreground is held back a little.
+Plane blur_sizes(const Image& image, const DepthMap& depth, float focus, float widest) {
+  Plane coarse(depth.width, depth.height);
+  for (size_t i = 0; i < coarse.v.size(); ++i) {
+    const float d = depth.metres[i];
+    const float defocus = d >= focus ? 1 - focus / d : 0.7f * (focus / d - 1);
+    constexpr float kSharpZone = 0.15f;
+    coarse.v[i] = std::clamp((defocus - kSharpZone) / (1 - kSharpZone), 0.0f, 1.0f) * widest;
+  }
+  Plane sizes(image.width, image.height);
+  const float sx = float(depth.width) / image.width, sy = float(depth.height) / image.height;
+  for (int y = 0; y < image.height; ++y) {
+    const float fy = std::clamp((y + 0.5f) * sy - 0.5f, 0.0f, depth.height - 1.0f);
+    const int y0 = int(fy), y1 = std::min(y0 + 1, depth.height - 1);
+    for (int x = 0; x < image.width; ++x) {
+      const float fx = std::clamp((x + 0.5f) * sx - 0.5f, 0.0f, depth.width - 1.0f);
+      const int x0 = int(fx), x1 = std::min(x0 + 1, depth.width - 1);
+      const float top = coarse.at(x0, y0) + (coarse.at(x1, y0) - coarse.at(x0, y0)) * (fx - x0);
+      const float bottom = coarse.at(x0, y1) + (coarse.at(x1, y1) - coarse.at(x0, y1)) * (fx - x0);
+      sizes.at(x, y) = top + (bottom - top) * (fy - y0);
+    }
+  }
+  return sizes;
+}
+
+// The picture blurred at one radius, each pixel weighted by how much it
+// belongs to that blur (sharp pixels barely take part): colour = Σwc / Σw.
+struct BlurLevel {
+  std::vector<WideBlur> channels;  // red, green, blue premultiplied by the weight, then the weight
+  BlurLevel(const Image& image, const Plane& sizes, float radius) {
+    Plane weight(image.width, image.height);
+    for (size_t i = 0; i < weight.v.size(); ++i) {
+      weight.v[i] = std::clamp(2 * sizes.v[i] / radius - 0.5f, 0.02f, 1.0f);
+    }
+    const int blur_radius = std::max(1, int(std::lround(radius)));
+    for (int c = 0; c < 3; ++c) {
+      Plane weighted(image.width, image.height);
+      for (size_t i = 0; i < weighted.v.size(); ++i) weighted.v[i] = weight.v[i] * image.rgb[i * 3 + c] / 255.0f;
+      channels.emplace_back(weighted, blur_radius);
+    }
+    channels.emplace_back(weight, blur_radius);
+  }
+  float at(int c, int x, int y) const { return channels[c].at(x, y) / std::max(channels[3].at(x, y), 1e-4f); }
+};
+
 }  // namespace
+
+void blur_by_depth(Image& image, const DepthMap& depth, float focus, float amount) {
+  constexpr int kLevels = 4;
+  const float widest = std::clamp(amount, 0.0f, 1.0f) * 0.02f * std::max(image.width, image.height);
+  if (widest < 1 || depth.metres.empty()) return;
+  const Plane sizes = blur_sizes(image, depth, focus, widest);
+  std::vector<BlurLevel> levels;
+  for (int k = 1; k <= kLevels; ++k) levels.emplace_back(image, sizes, widest * k / kLevels);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const size_t i = size_t(y) * image.width + x;
+      // Between the two levels around this pixel's blur; level 0 is the picture itself.
+      const float t = sizes.v[i] / widest * kLevels;
+      const int below = std::min(int(t), kLevels - 1);
+      const float mix = std::min(t - below, 1.0f);
+      for (int c = 0; c < 3; ++c) {
+        const float sharp = below == 0 ? image.rgb[i * 3 + c] / 255.0f : levels[below - 1].at(c, x, y);
+        image.rgb[i * 3 + c] = to_byte(sharp + (levels[below].at(c, x, y) - sharp) * mix);
+      }
+    }
+  }
+}
 
 void reduce_noise(Image& image, float luminance, float colour) {
   const size_t count = size_t(image.width) * image.height;

@@ -5,10 +5,17 @@
 
 #include <cstdint>
 
+#include "depth.h"
 #include "image_io.h"
 
 namespace lumora {
 
+// A wide aperture's shallow depth of field: each pixel is blurred by its
+// circle of confusion, which grows with how far its depth lies before or
+// behind `focus` (metres), so the subject stays sharp and the background
+// melts by distance. Sharp pixels do not bleed into the blur around them.
+// `amount` 0..1 sets the widest blur, up to 2% of the picture's long side.
+void blur_by_depth(Image& image, const DepthMap& depth, float focus, float amount);
 // Edge-preserving smoothing of brightness noise and of colour blotches.
 void reduce_noise(Image& image, float luminance, float colour);
 // Local contrast at a large radius (mid-tones only).

@@ -11,6 +11,8 @@ namespace lumora {
 namespace {
 
 constexpr int kLutSize = 16384;
+// Depth for the lens blur is estimated at the reconstruction's working size.
+constexpr int kDepthLongSide = 1024;
 constexpr float kLumaR = 0.2126f, kLumaG = 0.7152f, kLumaB = 0.0722f;
 
 float srgb_to_linear(float v) {
@@ -243,6 +245,11 @@ void apply_pointwise(Image& image, const Adjustments& a) {
 
 Image apply_adjustments(const Image& image, const Adjustments& a, uint64_t seed) {
   Image out = image;
+  if (a.depth_blur > 0) {
+    // The same depth the reconstruction estimates; its subject is what stays sharp.
+    const DepthMap depth = estimate_depth_map(out, kDepthLongSide, DepthSettings{});
+    blur_by_depth(out, depth, subject_depth(depth), a.depth_blur);
+  }
   reduce_noise(out, a.noise_reduction, a.colour_noise_reduction);
   apply_pointwise(out, a);
   add_clarity(out, a.clarity + 0.5f * a.dehaze);
@@ -272,6 +279,7 @@ Adjustments scaled(const Adjustments& a, float f) {
     *v = std::clamp(*v * f, 0.0f, 150.0f);
   }
   s.halation = clamp01(a.halation * f);
+  s.depth_blur = clamp01(a.depth_blur * f);
   return s;
 }
 

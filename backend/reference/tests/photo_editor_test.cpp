@@ -140,6 +140,7 @@ TEST(PhotoEditor, EachRequestMovesThePictureTheExpectedWay) {
       {"蓝色饱和度 −100", mean_chroma, -1, photo},
       {"颗粒数量 40、大小 25", fine_detail, +1, flat_mid_grey(64, 48)},
       {"锐化数量 100", fine_detail, +1, photo},
+      {"加细节", fine_detail, +1, photo},
       {"明度降噪 80", fine_detail, -1, noisy(flat_mid_grey(64, 48))},
       {"明亮光源周围加柔和的红色光晕", red_blue_balance, +1, lamp_at_night(64, 48)},
   };
@@ -148,6 +149,38 @@ TEST(PhotoEditor, EachRequestMovesThePictureTheExpectedWay) {
     if (k.direction > 0) EXPECT_GT(after, before * 1.01 + 0.01) << k.prompt;
     else EXPECT_LT(after, before * 0.99 - 0.01) << k.prompt;
   }
+}
+
+// Fine detail everywhere: a checkerboard of 2-pixel squares over a gradient.
+Image checkered(int w, int h) {
+  Image img = gradient_image(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if ((x / 2 + y / 2) % 2) continue;
+      for (int c = 0; c < 3; ++c) img.rgb[(size_t(y) * w + x) * 3 + c] /= 2;
+    }
+  }
+  return img;
+}
+
+// Fine detail of a rectangle of the picture.
+double detail_in(const Image& img, int x0, int y0, int x1, int y1) {
+  Image part{x1 - x0, y1 - y0, {}};
+  for (int y = y0; y < y1; ++y) {
+    const auto row = img.rgb.begin() + (size_t(y) * img.width + x0) * 3;
+    part.rgb.insert(part.rgb.end(), row, row + size_t(x1 - x0) * 3);
+  }
+  return fine_detail(part);
+}
+
+TEST(PhotoEditor, ShallowDepthKeepsTheSubjectSharpAndBlursTheDistance) {
+  // The depth prior puts the top of a picture far away and a subject in its middle.
+  const Image photo = checkered(240, 160);
+  const Image out = edited(photo, "浅景深人像，背景虚化");
+  const double far_before = detail_in(photo, 0, 0, 240, 16), far_after = detail_in(out, 0, 0, 240, 16);
+  const double subject_before = detail_in(photo, 105, 80, 135, 110), subject_after = detail_in(out, 105, 80, 135, 110);
+  EXPECT_LT(far_after, far_before * 0.5) << far_before << " → " << far_after;
+  EXPECT_GT(subject_after, subject_before * 0.8) << subject_before << " → " << subject_after;
 }
 
 TEST(PhotoEditor, BlackAndWhiteHasNoColourLeft) {
@@ -244,7 +277,7 @@ TEST(EditPrompt, NamesWhatItCannotDoAndIgnoresWhatIsForbidden) {
       {"remove the person on the left", false, "remove the person"},
       {"把天空换成晚霞", false, "把天空换成晚霞"},
       {"在桌上加一只猫，再暖一点", true, "在桌上加一只猫"},
-      {"背景虚化，像 85mm f/1.4 拍的", false, "浅景深"},
+      {"背景虚化，像 85mm f/1.4 拍的", true, ""},
       {"人脸 +0.5EV 柔和补光", false, "人脸"},
       {"不新增或删除任何元素，不添加太阳、光束、镜头光晕或任何物体", false, ""},
       {"换成黑白", true, ""},
