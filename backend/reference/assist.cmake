@@ -6,6 +6,7 @@ target_sources(lumora_reference_core PRIVATE
   src/assist_reply.cpp
   src/assist_prompt.cpp
   src/assist_routes.cpp
+  src/assist_stream.cpp
   src/builtin_guide.cpp
   src/chat_connector.cpp
   src/guide_errors.cpp
@@ -33,6 +34,7 @@ gtest_discover_tests(lumora_assist_tests)
 add_executable(lumora_assist_http_tests
   tests/assist_http_test.cpp
   tests/scripted_chat_server.cpp
+  tests/test_certificate.cpp
   tests/http_support.cpp
   tests/service_process.cpp
 )

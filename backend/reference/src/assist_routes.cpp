@@ -1,5 +1,6 @@
 #include "assist_routes.h"
 
+#include "assist_stream.h"
 #include "builtin_guide.h"
 #include "json_body.h"
 
@@ -38,6 +39,7 @@ void AssistRoutes::assist(const httplib::Request& req, httplib::Response& res) c
   }
   const auto& request = std::get<AssistRequest>(parsed);
   if (!connector_) return answer(res, 200, builtin_guide_answer(request).to_json());
+  if (wants_event_stream(req)) return stream_answer(*connector_, request, res);
   const AssistOutcome outcome = connector_->ask(request);
   if (const auto* refusal = std::get_if<Refusal>(&outcome)) {
     return answer(res, refusal->status, {{"detail", refusal->detail}});

@@ -1,12 +1,18 @@
 // /assist and /report through the running service: off by default, the
 // built-in guide, the chat model connector with its key from the
-// environment, tickets that keep their numbers across a restart.
+// environment, its answer streamed from an https model to the page and
+// stopped when the page leaves, tickets that keep their numbers across a
+// restart.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+
+#include <chrono>
+#include <thread>
 
 #include "http_support.h"
 #include "scripted_chat_server.h"
 #include "service_process.h"
+#include "test_certificate.h"
 
 namespace lumora {
 namespace {
@@ -65,7 +71,7 @@ TEST(AssistHttp, TakesABodyOfTheLargestSizeThePageSends) {
   ServiceProcess service(kBuiltin);
   json body = question("请看看我附上的图片，帮我解释画面内容。");
   // Two pictures at the page's encoding limit and a full page reading.
-  const std::string picture = "data:image/jpeg;base64," + std::string(1398000 - 23, 'A');
+  const std::string picture = "data:image/jpeg;base64,/9j/" + std::string(1398000 - 27, 'A');
   body["screen"] = picture;
   body["page_image"] = picture;
   body["context"]["page_text"] = std::string(16000, 'x');
@@ -113,6 +119,90 @@ TEST(AssistHttp, TheConnectorTakesItsKeyFromTheEnvironment) {
   const auto refused = post(service, "/assist", question("再说一次").dump());
   EXPECT_EQ(refused->status, 502);
   EXPECT_EQ(parse(refused)["detail"], "对话模型的回答无法识别，请重试。");
+}
+
+// The events of a streamed answer, read as the page reads them; after
+// `keep` events the reader leaves.
+std::vector<json> answer_events(ServiceProcess& service, const json& question,
+                                size_t keep = SIZE_MAX) {
+  auto cli = service.client();
+  httplib::Request req;
+  req.method = "POST";
+  req.path = "/assist";
+  req.headers = {{"Accept", "text/event-stream"}, {"Content-Type", "application/json"}};
+  req.body = question.dump();
+  std::vector<json> events;
+  std::string pending;
+  req.content_receiver = [&](const char* data, size_t size, uint64_t, uint64_t) {
+    pending.append(data, size);
+    for (size_t end; (end = pending.find("\n\n")) != std::string::npos; pending.erase(0, end + 2)) {
+      EXPECT_TRUE(pending.starts_with("data: ")) << pending;
+      events.push_back(json::parse(pending.substr(6, end - 6)));
+      if (events.size() >= keep) return false;
+    }
+    return true;
+  };
+  cli.send(req);
+  return events;
+}
+
+std::string delta_text(const std::vector<json>& events) {
+  std::string text;
+  for (const auto& event : events) {
+    if (event.contains("delta")) text += event["delta"].get<std::string>();
+  }
+  return text;
+}
+
+// An https model with a certificate of its own; services started meanwhile
+// take its key from the environment.
+struct HttpsModel {
+  const std::string key = "sk-streamed-0123456789";
+  testing::TestCertificate certificate;
+  ScriptedChatServer model{key, certificate.certificate(), certificate.key()};
+
+  HttpsModel() { ::setenv("LUMORA_ASSIST_KEY", key.c_str(), 1); }
+  ~HttpsModel() { ::unsetenv("LUMORA_ASSIST_KEY"); }
+
+  std::vector<std::string> service_flags(bool trusted) const {
+    std::vector<std::string> flags = {"--density", "test", "--assist", "openai", "--assist-url",
+                                      model.base_url(), "--assist-model", "test-model"};
+    if (trusted) flags.insert(flags.end(), {"--assist-ca-file", certificate.certificate()});
+    return flags;
+  }
+};
+
+TEST(AssistHttp, StreamsTheAnswerOfAnHttpsModelToThePage) {
+  HttpsModel https;
+  https.model.script({.pieces = {"{\"reply\": \"去", "作品库", "看看\", \"mood\": \"happy\", ",
+                                 "\"actions\": [{\"type\": \"navigate\", \"page\": \"gallery\"}]}"}});
+  {
+    ServiceProcess service(https.service_flags(true));
+    const auto events = answer_events(service, question("我的作品在哪"));
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(delta_text(events), "去作品库看看");
+    const json& last = events.back();
+    ASSERT_TRUE(last.contains("answer")) << last;
+    EXPECT_EQ(last["answer"]["reply"], "去作品库看看");
+    EXPECT_EQ(last["answer"]["actions"], json::array({{{"type", "navigate"}, {"page", "gallery"}}}));
+    // a caller that does not ask for a stream gets the answer in one piece
+    EXPECT_EQ(parse(post(service, "/assist", question("再说一次").dump()))["reply"], "去作品库看看");
+  }
+  ServiceProcess untrusting(https.service_flags(false));
+  const auto events = answer_events(untrusting, question("我的作品在哪"));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0], (json{{"error", "对话模型服务的证书无法验证，请检查助手设置里的地址。"}, {"status", 502}}));
+}
+
+TEST(AssistHttp, APageThatLeavesStopsTheModelsAnswer) {
+  HttpsModel https;
+  https.model.script({.pieces = {"{\"reply\": \"我想想"}, .endless = true});
+  ServiceProcess service(https.service_flags(true));
+  EXPECT_EQ(answer_events(service, question("讲个长故事"), 2).size(), 2u);
+  for (int i = 0; i < 200 && !https.model.stream_abandoned(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(https.model.stream_abandoned());
 }
 
 TEST(AssistHttp, AConnectorWithoutAddressDoesNotStart) {
