@@ -83,13 +83,19 @@ PageContext read_context(const json& context) {
   return out;
 }
 
+// A base64 JPEG data URL whose data starts like a JPEG (FF D8 FF: "/9j/").
+bool is_jpeg_data_url(const std::string& text) {
+  static constexpr std::string_view kPrefix = "data:image/jpeg;base64,";
+  return text.starts_with(kPrefix) && text.compare(kPrefix.size(), 4, "/9j/") == 0 &&
+         text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=",
+                                kPrefix.size()) == std::string::npos;
+}
+
 // Absent, or a JPEG data URL; true when one is attached.
 std::optional<bool> read_image(const json& body, const char* name) {
   const auto it = body.find(name);
   if (it == body.end() || it->is_null()) return false;
-  if (!it->is_string() || !it->get_ref<const std::string&>().starts_with("data:image/")) {
-    return std::nullopt;
-  }
+  if (!it->is_string() || !is_jpeg_data_url(it->get_ref<const std::string&>())) return std::nullopt;
   return true;
 }
 

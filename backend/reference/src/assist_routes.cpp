@@ -14,6 +14,18 @@ void answer(httplib::Response& res, int status, const json& body) {
   res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
+const char* const kTooManyQuestions = "提问太频繁了，请稍等一会儿再问。";
+const char* const kTooManyTickets = "提交工单太频繁了，请稍后再提交。";
+
+// Takes one call of `rate` for the caller's address; otherwise answers 429.
+bool within_rate(ClientRate& rate, const std::string& client, httplib::Response& res,
+                 const char* detail) {
+  if (rate.allow(client)) return true;
+  res.set_header("Retry-After", std::to_string(rate.wait_seconds(client)));
+  answer(res, 429, {{"detail", detail}});
+  return false;
+}
+
 }  // namespace
 
 AssistRoutes::AssistRoutes(const AssistOptions& options, const std::filesystem::path& data_dir)
@@ -30,7 +42,8 @@ void AssistRoutes::install(httplib::Server& server) {
   });
 }
 
-void AssistRoutes::assist(const httplib::Request& req, httplib::Response& res) const {
+void AssistRoutes::assist(const httplib::Request& req, httplib::Response& res) {
+  if (!within_rate(questions_, req.remote_addr, res, kTooManyQuestions)) return;
   const auto body = json_object_body(req.body);
   if (!body) return answer(res, 400, {{"detail", kNotJsonObject}});
   auto parsed = parse_assist_request(*body);
@@ -48,6 +61,10 @@ void AssistRoutes::assist(const httplib::Request& req, httplib::Response& res) c
 }
 
 void AssistRoutes::report(const httplib::Request& req, httplib::Response& res) {
+  if (!within_rate(tickets_per_client_, req.remote_addr, res, kTooManyTickets) ||
+      !within_rate(all_tickets_, "", res, kTooManyTickets)) {
+    return;
+  }
   auto ticket = ticket_from_body(req.body);
   if (const auto* refusal = std::get_if<Refusal>(&ticket)) {
     return answer(res, refusal->status, {{"detail", refusal->detail}});

@@ -11,6 +11,7 @@
 
 #include "assist_options.h"
 #include "chat_connector.h"
+#include "client_rate.h"
 #include "ticket_store.h"
 
 namespace lumora {
@@ -21,11 +22,16 @@ class AssistRoutes {
   void install(httplib::Server& server);
 
  private:
-  void assist(const httplib::Request& req, httplib::Response& res) const;
+  void assist(const httplib::Request& req, httplib::Response& res);
   void report(const httplib::Request& req, httplib::Response& res);
 
   std::optional<ChatConnector> connector_;  // none: the built-in guide answers
   TicketStore tickets_;
+  // Each question may spend the operator's model quota, each ticket is a file:
+  // both are bounded per client, tickets also over all clients.
+  ClientRate questions_{20, std::chrono::seconds(3)};
+  ClientRate tickets_per_client_{5, std::chrono::minutes(2)};
+  ClientRate all_tickets_{60, std::chrono::seconds(10)};
 };
 
 // The routes for these settings, or nothing when the assistant is off.

@@ -6,6 +6,7 @@
 #include "guide_text.h"
 #include "guide_topics.h"
 #include "page_controls.h"
+#include "redaction.h"
 #include "retouch_looks.h"
 
 namespace lumora {
@@ -115,14 +116,16 @@ std::optional<std::string> asked_error(const Question& q) {
   return std::nullopt;
 }
 
+// The proposed ticket carries the question without its secrets.
 Answer ticket_answer(const Question& q, std::string opening) {
   const auto& context = q.request.context;
   const GuideTab* tab = tab_by_id(context.page);
-  std::string actual = cut_utf8(q.text, 600);
-  for (const auto& error : context.errors) actual += "\n页面提示：" + error;
+  const std::string question = redact(q.text);
+  std::string actual = cut_utf8(question, 600);
+  for (const auto& error : context.errors) actual += "\n页面提示：" + redact(error);
   json ticket = {{"type", "ticket"},
-                 {"title", "用户反馈：" + cut_utf8(q.text, 24)},
-                 {"summary", cut_utf8(q.text, 300)},
+                 {"title", "用户反馈：" + cut_utf8(question, 24)},
+                 {"summary", cut_utf8(question, 300)},
                  {"steps", tab ? "在「" + tab->label + "」页遇到" : std::string()},
                  {"expected", ""},
                  {"actual", actual},

@@ -46,24 +46,40 @@ void ConnectionHub::admit(int fd, RequestAnswerer& answerer) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
+    const std::string& address = connection->remote_ip();
+    const auto from_address = open_by_address_.find(address);
+    if (from_address != open_by_address_.end() &&
+        from_address->second >= limits_.max_per_address &&
+        !evict_longest_waiting(evicted, &address)) {
+      return;
+    }
     if (open_ >= limits_.max_connections && !evict_longest_waiting(evicted)) return;
     ++open_;
+    ++open_by_address_[address];
   }
   wait_for_head({std::move(connection), &answerer, SteadyClock::now(), false}, EPOLL_CTL_ADD);
 }
 
 // With every slot taken, the connection that has waited longest for a request
 // makes room: a new client outranks a slow or idle one.
-bool ConnectionHub::evict_longest_waiting(std::vector<std::unique_ptr<Connection>>& evicted) {
+bool ConnectionHub::evict_longest_waiting(std::vector<std::unique_ptr<Connection>>& evicted,
+                                          const std::string* address) {
   auto oldest = waiting_.end();
   for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+    if (address && it->second.connection->remote_ip() != *address) continue;
     if (oldest == waiting_.end() || it->second.since < oldest->second.since) oldest = it;
   }
   if (oldest == waiting_.end()) return false;
+  forget(*oldest->second.connection);
   evicted.push_back(std::move(oldest->second.connection));
   waiting_.erase(oldest);
-  --open_;
   return true;
+}
+
+void ConnectionHub::forget(const Connection& connection) {
+  --open_;
+  const auto it = open_by_address_.find(connection.remote_ip());
+  if (it != open_by_address_.end() && --it->second == 0) open_by_address_.erase(it);
 }
 
 void ConnectionHub::wait_for_head(Waiting waiting, int epoll_op) {
@@ -75,8 +91,8 @@ void ConnectionHub::wait_for_head(Waiting waiting, int epoll_op) {
   event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
   event.data.u64 = id;
   if (stopping_ || ::epoll_ctl(epoll_fd_, epoll_op, fd, &event) != 0) {
+    forget(*waiting.connection);
     refused = std::move(waiting.connection);
-    --open_;
     return;
   }
   waiting_.emplace(id, std::move(waiting));
@@ -85,7 +101,7 @@ void ConnectionHub::wait_for_head(Waiting waiting, int epoll_op) {
 void ConnectionHub::close(std::unique_ptr<Connection> connection) {
   {
     std::lock_guard lock(mutex_);
-    --open_;
+    forget(*connection);
   }
   connection.reset();
 }
@@ -145,9 +161,9 @@ void ConnectionHub::close_expired(SteadyClock::time_point now) {
       ++it;
       continue;
     }
+    forget(*it->second.connection);
     expired.push_back(std::move(it->second.connection));
     it = waiting_.erase(it);
-    --open_;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -50,7 +51,12 @@ class ConnectionHub {
 
   // `epoll_op` adds a new socket to the watch list or re-arms a known one.
   void wait_for_head(Waiting waiting, int epoll_op);
-  bool evict_longest_waiting(std::vector<std::unique_ptr<Connection>>& evicted);
+  // Makes room by closing the connection that has waited longest for a
+  // request, among all or among those from `address`; false when none waits.
+  bool evict_longest_waiting(std::vector<std::unique_ptr<Connection>>& evicted,
+                             const std::string* address = nullptr);
+  // Counts a connection as closed; the caller holds the mutex.
+  void forget(const Connection& connection);
   void close(std::unique_ptr<Connection> connection);
   void watch();
   void on_readable(uint64_t id);
@@ -67,6 +73,7 @@ class ConnectionHub {
   std::deque<Ready> ready_;
   uint64_t next_id_ = 1;
   size_t open_ = 0;  // waiting, ready and being answered
+  std::unordered_map<std::string, size_t> open_by_address_;
   bool stopping_ = false;
   std::thread watcher_;
   std::vector<std::thread> workers_;

@@ -7,6 +7,7 @@
 #include "atomic_file.h"
 #include "edit_prompt.h"
 #include "edit_request.h"
+#include "edit_turns.h"
 #include "job_access.h"
 #include "json_body.h"
 #include "photo_version.h"
@@ -95,6 +96,9 @@ class EditHandler {
     if (!request) return refuse(res, 400, detail);
     if (!is_job_id(request->job_id) || !s_.store.job(request->job_id)) return refuse(res, 404, kNoJob);
     if (!s_.store.token_matches(request->job_id, token)) return refuse(res, 403, kDenied);
+    Refusal refusal;
+    const auto turn = turns_.claim(*s_.store.job(request->job_id), refusal);
+    if (!turn) return refuse(res, refusal.status, refusal.detail);
     edit(*request, res);
   }
 
@@ -138,6 +142,7 @@ class EditHandler {
   }
 
   EditServices s_;
+  EditTurns turns_;
 };
 
 }  // namespace

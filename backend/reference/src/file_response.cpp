@@ -89,7 +89,7 @@ std::string file_etag(const fs::path& path) {
 }
 
 void send_file(const httplib::Request& req, httplib::Response& res, const fs::path& path,
-               const std::string& content_type) {
+               const std::string& content_type, std::shared_ptr<void> held) {
   const uint64_t size = fs::file_size(path);
   res.set_header("ETag", file_etag(path));
   res.headers.erase("Accept-Ranges");
@@ -122,7 +122,8 @@ void send_file(const httplib::Request& req, httplib::Response& res, const fs::pa
   const uint64_t start = range.first;
   res.set_content_provider(
       length, content_type,
-      [file, start](size_t offset, size_t count, httplib::DataSink& sink) {
+      [file, start, held = std::move(held)](size_t offset, size_t count,
+                                            httplib::DataSink& sink) {
         char buffer[1 << 16];
         file->seekg(static_cast<std::streamoff>(start + offset));
         file->read(buffer, static_cast<std::streamsize>(std::min(count, sizeof buffer)));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,11 @@ RangeRequest parse_range(std::string_view header, uint64_t size, ByteRange& rang
 // only ever replaced whole, never changed in place.
 std::string file_etag(const std::filesystem::path& path);
 
-// Sends `path` whole or the requested range.
+// Sends `path` whole or the requested range, read from disk as the client
+// takes it; `held` is released once the answer is sent.
 void send_file(const httplib::Request& req, httplib::Response& res,
-               const std::filesystem::path& path, const std::string& content_type);
+               const std::filesystem::path& path, const std::string& content_type,
+               std::shared_ptr<void> held = nullptr);
 
 // Media type by file extension, for the web UI and job files.
 std::string media_type_for(const std::filesystem::path& path);

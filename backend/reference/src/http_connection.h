@@ -28,6 +28,9 @@ struct ConnectionLimits {
   // A head this long without its blank line is handed on (and refused) as it is.
   size_t max_head_bytes = 64 * 1024;
   size_t max_connections = 1000;
+  // Open connections from one client address; past it the address's
+  // longest-waiting connection makes room, or the new one is closed.
+  size_t max_per_address = 256;
   size_t max_requests_per_connection = 1000;
   size_t workers = 64;
 };
@@ -56,6 +59,7 @@ class Connection : public httplib::Stream {
   bool receive_timed_out() const { return receive_timed_out_; }
 
   int fd() const { return fd_; }
+  const std::string& remote_ip() const { return remote_ip_; }
   size_t requests_answered = 0;
 
   // httplib::Stream

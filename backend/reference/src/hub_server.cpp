@@ -26,7 +26,12 @@ class HandToHub : public httplib::TaskQueue {
   void shutdown() override {}
 };
 
+// Each request is answered on one worker thread from start to end.
+thread_local bool closing_after_answer = false;
+
 }  // namespace
+
+void close_after_answer() { closing_after_answer = true; }
 
 HubServer::HubServer(ConnectionHub& hub) : hub_(hub) {
   new_task_queue = [] { return new HandToHub; };
@@ -55,8 +60,9 @@ bool HubServer::answer(Connection& connection) {
   const bool last =
       ++connection.requests_answered >= hub_.limits().max_requests_per_connection;
   bool closed = false;
+  closing_after_answer = false;
   const bool ok = process_request(connection, last, closed, restore_range);
-  return ok && !closed && !last && !connection.receive_timed_out();
+  return ok && !closed && !last && !connection.receive_timed_out() && !closing_after_answer;
 }
 
 }  // namespace lumora

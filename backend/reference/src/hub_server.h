@@ -11,6 +11,10 @@
 
 namespace lumora {
 
+// Closes the connection of the request being answered on this thread once
+// its answer is sent (for a request whose body was left unread).
+void close_after_answer();
+
 class HubServer : public httplib::Server, public RequestAnswerer {
  public:
   explicit HubServer(ConnectionHub& hub);

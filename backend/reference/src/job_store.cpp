@@ -217,6 +217,15 @@ bool JobStore::token_matches(const std::string& job_id, std::string_view token) 
   return it != jobs_.end() && constant_time_equal(it->second.token_hash, hash);
 }
 
+bool JobStore::knows_token(std::string_view token) const {
+  if (token.empty()) return false;
+  const std::string hash = sha256_hex(token);
+  std::lock_guard lock(mutex_);
+  bool known = false;
+  for (const auto& [id, job] : jobs_) known |= constant_time_equal(job.token_hash, hash);
+  return known;
+}
+
 void JobStore::update_task(const std::string& call_id,
                            const std::function<void(Task&)>& change) {
   std::lock_guard lock(mutex_);

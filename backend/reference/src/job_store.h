@@ -82,6 +82,8 @@ class JobStore {
   std::vector<std::string> job_ids() const;
   std::optional<std::string> job_of_call(const std::string& call_id) const;
   bool token_matches(const std::string& job_id, std::string_view token) const;
+  // Whether `token` opens any job.
+  bool knows_token(std::string_view token) const;
 
   // Applies `change` to the task and writes the job to disk.
   void update_task(const std::string& call_id, const std::function<void(Task&)>& change);

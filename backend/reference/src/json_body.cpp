@@ -3,9 +3,11 @@
 namespace lumora {
 namespace {
 
-// Nesting depth of brackets outside strings, stopping early past the limit.
-bool nesting_within_limit(std::string_view text) {
+// Nesting depth of brackets and the number of values outside strings,
+// stopping early past either limit.
+bool shape_within_limits(std::string_view text) {
   int depth = 0;
+  size_t values = 0;
   bool in_string = false, escaped = false;
   for (const char c : text) {
     if (in_string) {
@@ -19,7 +21,9 @@ bool nesting_within_limit(std::string_view text) {
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return false;
+      if (++depth > kMaxJsonDepth || ++values > kMaxJsonValues) return false;
+    } else if (c == ',') {
+      if (++values > kMaxJsonValues) return false;
     } else if (c == ']' || c == '}') {
       --depth;
     }
@@ -30,7 +34,7 @@ bool nesting_within_limit(std::string_view text) {
 }  // namespace
 
 std::optional<nlohmann::json> json_object_body(std::string_view body) {
-  if (!nesting_within_limit(body)) return std::nullopt;
+  if (!shape_within_limits(body)) return std::nullopt;
   nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
   if (!parsed.is_object()) return std::nullopt;
   return parsed;

@@ -13,6 +13,11 @@ namespace lumora {
 // Deeper bodies are refused before parsing: each level costs the parser
 // memory, about 70 bytes per opening bracket.
 constexpr int kMaxJsonDepth = 64;
+// Bodies with more containers and list or object members than this are
+// refused before parsing too: each parsed value costs far more memory than
+// its text, so a body of many tiny values would otherwise cost many times
+// its size. No body of the protocol comes near it.
+constexpr size_t kMaxJsonValues = 4096;
 
 // The refusal for a body that is not a JSON object.
 inline constexpr const char* kNotJsonObject = "请求内容不是有效的 JSON 对象。";

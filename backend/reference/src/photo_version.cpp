@@ -11,9 +11,11 @@ namespace {
 
 // The source's pixel budget: the output's, less the extension.
 int64_t source_pixels(OutputSize size, double pad_ratio) {
-  if (size == OutputSize::Original) return 0;
   const double grown = (1 + 2 * pad_ratio) * (1 + 2 * pad_ratio);
-  return int64_t((size == OutputSize::TwoK ? kTwoKPixels : kOneKPixels) / grown);
+  const int64_t output = size == OutputSize::Original ? kMaxEditPixels
+                         : size == OutputSize::TwoK   ? kTwoKPixels
+                                                      : kOneKPixels;
+  return int64_t(output / grown);
 }
 
 // Shrinks `image` to about `pixels` pixels, keeping its shape; never enlarges.
@@ -32,10 +34,11 @@ Image edit_photo(std::string_view source, const Adjustments& adjustments, double
   const int64_t budget = source_pixels(size, pad_ratio);
   // Twice the side a square budget would have: room for shapes up to 4:1,
   // while a JPEG still decodes at a reduced scale.
-  const int long_side = budget > 0 ? int(std::ceil(2 * std::sqrt(double(budget)))) : 0;
+  const int long_side = int(std::ceil(2 * std::sqrt(double(budget))));
   const double grown = (1 + 2 * pad_ratio) * (1 + 2 * pad_ratio);
   const int64_t decoded = decoded_pixels(source, long_side);
-  const DecodeBudget::Reservation room(decodes, int64_t(decoded * (1 + 2 * grown)));
+  const auto canvas = int64_t(double(std::min(decoded, budget)) * grown);
+  const DecodeBudget::Reservation room(decodes, decoded + canvas * kEditWorkingCopies);
   Image image = fit_pixels(decode_photo(source, long_side).image, budget);
   image = extend_canvas(image, pad_ratio);
   return apply_adjustments(image, adjustments, seed);

@@ -16,6 +16,13 @@ namespace lumora {
 // Pixels of a 1k and a 2k output (the whole canvas, extension included).
 constexpr int64_t kOneKPixels = 1024 * 1024;
 constexpr int64_t kTwoKPixels = 2048 * 2048;
+// The most an edited version may have, extension included: an "original"
+// size edit of a larger photo, or one grown again and again, is scaled down
+// to it.
+constexpr int64_t kMaxEditPixels = 32'000'000;
+// Copies of the canvas an edit holds at its peak, in 8-bit RGB pixels: the
+// canvas, the adjusted copy and the effects' floating-point planes.
+constexpr int64_t kEditWorkingCopies = 8;
 
 // Throws ImageError when the source cannot be read.
 Image edit_photo(std::string_view source, const Adjustments& adjustments, double pad_ratio,

@@ -12,6 +12,7 @@
 #include "job_access.h"
 #include "json_body.h"
 #include "multipart.h"
+#include "request_gate.h"
 #include "scene_files.h"
 #include "web_caching.h"
 
@@ -119,11 +120,20 @@ void Service::set_phase(EnginePhase phase, std::string message) {
 void Service::install(httplib::Server& server) {
   server.set_payload_max_length(kMaxPhotoBytes + 1024 * 1024);
 
-  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     set_cors_headers(res);
     // Only file answers take ranges (send_file says so). Saying it on every
     // answer keeps a HEAD, which httplib would mark "bytes", equal to its GET.
     res.set_header("Accept-Ranges", "none");
+    // A path whose feature is off answers with its own refusal, whatever the token.
+    const auto opens_a_job = [this, &req](const std::string& token) {
+      return store_.knows_token(token) || !feature_on(req.path);
+    };
+    const auto refusal = refuse_before_body(req, opens_a_job);
+    if (refusal) {
+      answer_unread(res, *refusal);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     auto& request = const_cast<httplib::Request&>(req);
     // Uploads are read raw and split by our own linear multipart reader
     // (httplib's takes seconds for a 20 MiB photo): hide the form type from it.
@@ -232,6 +242,12 @@ void Service::healthz(const httplib::Request&, httplib::Response& res) {
 
 bool Service::authorised(const httplib::Request& req, const std::string& job_id) const {
   return store_.token_matches(job_id, req.get_header_value(kTokenHeader));
+}
+
+bool Service::feature_on(const std::string& path) const {
+  if (path == "/edit") return options_.enhance;
+  if (path == "/world/generate") return options_.world.enabled;
+  return true;
 }
 
 json Service::signed_file_urls(const std::string& job_id) const {

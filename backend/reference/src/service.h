@@ -49,6 +49,8 @@ class Service {
   void web(const httplib::Request& req, httplib::Response& res);
 
   bool authorised(const httplib::Request& req, const std::string& job_id) const;
+  // Whether the feature behind `path` is switched on (paths of no feature are).
+  bool feature_on(const std::string& path) const;
   nlohmann::json signed_file_urls(const std::string& job_id) const;
   std::string container_for(const std::string& job_id, const std::string& name);
 

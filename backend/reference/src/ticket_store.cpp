@@ -13,6 +13,7 @@
 
 #include "assist_request.h"
 #include "json_body.h"
+#include "redaction.h"
 
 namespace lumora {
 namespace fs = std::filesystem;
@@ -23,7 +24,6 @@ namespace {
 const char* const kTooLong = "工单内容过长，请精简后再提交。";
 const char* const kNoImages = "工单不能附带图片，请只用文字描述问题。";
 const char* const kEmpty = "工单内容为空，请描述遇到的问题。";
-const char* const kFull = "工单数量已达上限，请联系开发者清理后再提交。";
 const char* const kNotSaved = "工单暂时无法保存，请稍后重试。";
 
 struct TextField {
@@ -38,12 +38,41 @@ constexpr std::array<TextField, 11> kTextFields = {{
 
 std::string bad_field(const char* name) { return std::string("工单字段无效：") + name + "。"; }
 
+// A text as stored: redacted, then cut. The redaction reads a little past the
+// cut, so a key that straddles it is still recognised.
+std::string stored_text(const std::string& text, size_t max_chars) {
+  return cut_utf8(redact(cut_utf8(text, max_chars + 64)), max_chars);
+}
+
+bool names_data_image(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text.find("data:image/") != std::string::npos;
+}
+
+// Whether any text in `value`, keys included, is an image's data URL once
+// its JSON escapes are decoded.
+bool holds_data_image(const json& value) {
+  if (value.is_string()) return names_data_image(value.get<std::string>());
+  if (value.is_object()) {
+    for (const auto& [key, item] : value.items()) {
+      if (names_data_image(key) || holds_data_image(item)) return true;
+    }
+  }
+  if (value.is_array()) {
+    for (const auto& item : value) {
+      if (holds_data_image(item)) return true;
+    }
+  }
+  return false;
+}
+
 std::optional<std::string> copy_texts(const json& body, json& ticket) {
   for (const auto& field : kTextFields) {
     const auto it = body.find(field.name);
     if (it == body.end() || it->is_null()) continue;
     if (!it->is_string()) return bad_field(field.name);
-    ticket[field.name] = cut_utf8(it->get<std::string>(), field.max_chars);
+    ticket[field.name] = stored_text(it->get<std::string>(), field.max_chars);
   }
   return std::nullopt;
 }
@@ -53,7 +82,7 @@ std::optional<std::string> copy_lists(const json& body, json& ticket) {
     if (!it->is_array() || it->size() > 20) return bad_field("errors");
     for (const auto& error : *it) {
       if (!error.is_string()) return bad_field("errors");
-      ticket["errors"].push_back(cut_utf8(error.get<std::string>(), 300));
+      ticket["errors"].push_back(stored_text(error.get<std::string>(), 300));
     }
   }
   if (const auto it = body.find("diagnostics"); it != body.end() && !it->is_null()) {
@@ -61,7 +90,7 @@ std::optional<std::string> copy_lists(const json& body, json& ticket) {
     ticket["diagnostics"] = json::object();
     for (const auto& [key, value] : it->items()) {
       if (!value.is_string()) return bad_field("diagnostics");
-      ticket["diagnostics"][cut_utf8(key, 40)] = cut_utf8(value.get<std::string>(), 400);
+      ticket["diagnostics"][stored_text(key, 40)] = stored_text(value.get<std::string>(), 400);
     }
   }
   if (const auto it = body.find("conversation"); it != body.end() && !it->is_null()) {
@@ -72,7 +101,7 @@ std::optional<std::string> copy_lists(const json& body, json& ticket) {
         return bad_field("conversation");
       }
       ticket["conversation"].push_back({{"role", cut_utf8(turn["role"].get<std::string>(), 16)},
-                                        {"content", cut_utf8(turn["content"].get<std::string>(), 600)}});
+                                        {"content", stored_text(turn["content"].get<std::string>(), 600)}});
     }
   }
   return std::nullopt;
@@ -143,7 +172,7 @@ std::variant<json, Refusal> ticket_from_body(std::string_view body) {
   if (body.size() > kMaxTicketBytes) return Refusal{413, kTooLong};
   const auto parsed = json_object_body(body);
   if (!parsed) return Refusal{400, kNotJsonObject};
-  if (body.find("data:image/") != std::string_view::npos) return Refusal{400, kNoImages};
+  if (holds_data_image(*parsed)) return Refusal{400, kNoImages};
   json ticket = json::object();
   if (auto error = copy_texts(*parsed, ticket)) return Refusal{400, *error};
   if (auto error = copy_lists(*parsed, ticket)) return Refusal{400, *error};
@@ -151,15 +180,33 @@ std::variant<json, Refusal> ticket_from_body(std::string_view body) {
   return ticket;
 }
 
-TicketStore::TicketStore(fs::path dir) : dir_(std::move(dir)) {}
-
-int64_t TicketStore::last_number() const {
-  int64_t last = 0;
+TicketStore::TicketStore(fs::path dir, size_t keep) : dir_(std::move(dir)), keep_(keep) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir_, ec)) {
-    last = std::max(last, number_of(entry.path().filename().string()));
+    if (entry.path().filename().string().ends_with(".json.tmp")) fs::remove(entry.path(), ec);
   }
-  return last;
+}
+
+void TicketStore::read_folder() {
+  std::error_code ec;
+  std::vector<int64_t> numbers;
+  for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+    if (const int64_t number = number_of(entry.path().filename().string()); number > 0) {
+      numbers.push_back(number);
+    }
+  }
+  std::sort(numbers.begin(), numbers.end());
+  kept_.assign(numbers.begin(), numbers.end());
+  last_ = numbers.empty() ? 0 : numbers.back();
+  read_ = true;
+}
+
+void TicketStore::remove_oldest_beyond(size_t count) {
+  std::error_code ec;
+  while (kept_.size() > count) {
+    fs::remove(dir_ / file_name(kept_.front()), ec);
+    kept_.pop_front();
+  }
 }
 
 std::variant<int64_t, Refusal> TicketStore::file(json ticket) {
@@ -167,14 +214,15 @@ std::variant<int64_t, Refusal> TicketStore::file(json ticket) {
   std::error_code ec;
   fs::create_directories(dir_, ec);
   if (::chmod(dir_.c_str(), 0700) != 0) return Refusal{500, kNotSaved};
-  if (last_ < 0) last_ = last_number();
-  if (last_ >= kMaxTickets) return Refusal{507, kFull};
+  if (!read_) read_folder();
+  remove_oldest_beyond(keep_ - 1);
   const int64_t number = last_ + 1;
   ticket["ticket"] = number;
   ticket["received"] = utc_now();
   const std::string bytes = ticket.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
   if (!write_private_file(dir_ / file_name(number), bytes)) return Refusal{500, kNotSaved};
   last_ = number;
+  kept_.push_back(number);
   return number;
 }
 

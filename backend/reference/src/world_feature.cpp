@@ -1,17 +1,6 @@
 #include "world_feature.h"
 
 namespace lumora {
-namespace {
-
-// The relay reaches the file host over loopback when the service listens on
-// every address.
-std::string relay_host(const std::string& host) {
-  if (host == "0.0.0.0" || host.empty() || host == "localhost") return "127.0.0.1";
-  if (host == "::") return "::1";
-  return host;
-}
-
-}  // namespace
 
 WorldFeature::WorldFeature(const Options& options, const JobStore& jobs,
                            const std::string& signing_secret)
@@ -20,7 +9,7 @@ WorldFeature::WorldFeature(const Options& options, const JobStore& jobs,
       runner_(jobs, worlds_, options.density, options.world),
       files_(worlds_, signing_secret, options.host, options.world.file_port,
              options.world.link_seconds),
-      relay_(relay_host(options.host), options.world.file_port),
+      relay_(files_),
       routes_(jobs, worlds_, runner_, files_, relay_, options.world, options.density) {
   for (const auto& world_id : worlds_.unfinished()) runner_.enqueue(world_id);
 }

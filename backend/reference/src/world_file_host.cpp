@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "file_response.h"
+#include "request_gate.h"
 
 namespace lumora {
 namespace {
@@ -11,10 +12,13 @@ namespace {
 const char* const kLinkDenied = "世界文件的链接已失效，请重新打开这个世界。";
 const char* const kNoWorldFile = "找不到这个世界文件。";
 
-// The file host needs few workers: it only sends files.
+// A worker sends one file at the pace its reader takes it, so a few slow
+// readers must not hold every worker: one client address may keep only a
+// quarter of them.
 ConnectionLimits file_host_limits() {
   ConnectionLimits limits;
-  limits.workers = 8;
+  limits.workers = 64;
+  limits.max_per_address = 16;
   return limits;
 }
 
@@ -60,9 +64,14 @@ std::string WorldFileHost::link(const std::string& world_id, const std::string& 
 }
 
 void WorldFileHost::install(httplib::Server& server) {
-  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response& res) {
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     allow_any_origin(res);
     res.set_header("Accept-Ranges", "none");
+    // Nothing here takes a body or a job's token.
+    if (const auto refusal = refuse_before_body(req, [](const std::string&) { return false; })) {
+      answer_unread(res, *refusal);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -83,20 +92,24 @@ void WorldFileHost::install(httplib::Server& server) {
 }
 
 void WorldFileHost::serve(const httplib::Request& req, httplib::Response& res) const {
-  const std::string world_id = req.matches[1];
-  const std::string name = req.matches[2];
-  if (!signer_.verify(world_id, name, req.get_param_value("expires"), req.get_param_value("sig"),
-                      now_seconds())) {
+  send({req.matches[1], req.matches[2], req.get_param_value("expires"), req.get_param_value("sig")},
+       req, res);
+}
+
+void WorldFileHost::send(const WorldFileRequest& file, const httplib::Request& req,
+                         httplib::Response& res, std::shared_ptr<void> held) const {
+  if (!signer_.verify(file.world_id, file.name, file.expires, file.signature, now_seconds())) {
     return refuse(res, 403, kLinkDenied);
   }
-  const auto generation = worlds_.by_world(world_id);
+  const auto generation = worlds_.by_world(file.world_id);
   bool listed = false;
   if (generation && generation->status == GenerationStatus::Done) {
-    for (const auto& [role, file] : generation->files) listed = listed || file == name;
+    for (const auto& [role, name] : generation->files) listed = listed || name == file.name;
   }
   if (!listed) return refuse(res, 404, kNoWorldFile);
   res.set_header("Cache-Control", "private, max-age=31536000, immutable");
-  send_file(req, res, worlds_.world_dir(world_id) / name, media_type_for(name));
+  send_file(req, res, worlds_.world_dir(file.world_id) / file.name, media_type_for(file.name),
+            std::move(held));
 }
 
 bool WorldFileHost::bind(const std::string& host) {

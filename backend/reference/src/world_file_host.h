@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "listening_servers.h"
@@ -12,6 +13,14 @@
 #include "world_store.h"
 
 namespace lumora {
+
+// One world file as a signed link names it.
+struct WorldFileRequest {
+  std::string world_id;
+  std::string name;
+  std::string expires;
+  std::string signature;
+};
 
 class WorldFileHost {
  public:
@@ -25,6 +34,11 @@ class WorldFileHost {
   int port() const { return port_; }
   // An absolute signed link to one of a world's files.
   std::string link(const std::string& world_id, const std::string& name) const;
+
+  // Answers a GET or HEAD for the file, streamed from disk, after checking
+  // its link; `held` is kept until the answer is sent.
+  void send(const WorldFileRequest& file, const httplib::Request& req, httplib::Response& res,
+            std::shared_ptr<void> held = nullptr) const;
 
   bool bind(const std::string& host);
   void run();

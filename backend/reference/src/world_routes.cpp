@@ -20,7 +20,10 @@ const char* const kBadModel = "不支持这种世界大小，请重新选择。"
 const char* const kPromptTooLong = "补充描述太长了，请控制在 300 字以内。";
 const char* const kNoPhoto = "找不到要生成世界的照片。";
 const char* const kNoScene = "这件作品还没有可用的三维场景，请等场景生成后再试。";
-const char* const kRequestElsewhere = "这个生成请求编号已被另一件作品使用，请重新生成。";
+const char* const kWorldRunning = "这件作品已有一个世界正在生成，请等它完成后再生成新的世界。";
+const std::string kWorldsFull = "这件作品已生成 " + std::to_string(kMaxWorldsPerJob) +
+                                " 个世界，达到上限，不能再生成新的世界。";
+const char* const kNoWorldPath = "找不到这个世界请求的地址。";
 const char* const kNoRequest = "找不到这次生成请求。";
 const char* const kNoOperation = "服务里找不到这次生成，请重新生成。";
 const char* const kNoWorld = "找不到这个世界。";
@@ -119,6 +122,10 @@ void WorldRoutes::install(httplib::Server& server) {
   server.Get("/world/requests/([^/]+)", bound(&WorldRoutes::request));
   server.Get("/world/operations/([^/]+)", bound(&WorldRoutes::operation));
   server.Get("/world/worlds/([^/]+)", bound(&WorldRoutes::world));
+  server.Get("/world/(requests|operations|worlds)/.*",
+             [](const httplib::Request&, httplib::Response& res) {
+               refuse(res, 404, kNoWorldPath);
+             });
   server.Get("/world-file/.*", [this](const httplib::Request& req, httplib::Response& res) {
     relay_.handle(req, res);
   });
@@ -142,8 +149,7 @@ void WorldRoutes::start(const httplib::Request& req, httplib::Response& res) {
   if (!jobs_.token_matches(*job_id, token)) return refuse(res, 403, kDenied);
   if (!is_request_id(*request_id)) return refuse(res, 400, kBadRequestId);
 
-  if (const auto known = worlds_.by_request(*request_id)) {
-    if (known->job_id != *job_id) return refuse(res, 409, kRequestElsewhere);
+  if (const auto known = worlds_.by_request(*job_id, *request_id)) {
     return reply(res, 200, {{"operation_id", known->operation_id}, {"request_id", *request_id}});
   }
   if (!world_size(*model, density_)) return refuse(res, 400, kBadModel);
@@ -160,10 +166,11 @@ void WorldRoutes::start(const httplib::Request& req, httplib::Response& res) {
   wanted.model = *model;
   wanted.prompt = text;
   wanted.image = *image;
-  bool created = false;
-  const Generation generation = worlds_.start(wanted, created);
-  if (generation.job_id != *job_id) return refuse(res, 409, kRequestElsewhere);
-  if (created) {
+  Generation generation;
+  const auto started = worlds_.start(wanted, generation);
+  if (started == WorldStore::Start::JobBusy) return refuse(res, 429, kWorldRunning);
+  if (started == WorldStore::Start::JobFull) return refuse(res, 409, kWorldsFull);
+  if (started == WorldStore::Start::Created) {
     runner_.enqueue(generation.world_id);
     if (options_.drop_answer != 0) return refuse(res, options_.drop_answer, kDroppedAnswer);
   }
@@ -196,8 +203,8 @@ std::optional<std::string> WorldRoutes::opened_job(const httplib::Request& req,
 void WorldRoutes::request(const httplib::Request& req, httplib::Response& res) {
   const auto job_id = opened_job(req, res);
   if (!job_id) return;
-  const auto generation = worlds_.by_request(req.matches[1]);
-  if (!generation || generation->job_id != *job_id) return refuse(res, 404, kNoRequest);
+  const auto generation = worlds_.by_request(*job_id, req.matches[1]);
+  if (!generation) return refuse(res, 404, kNoRequest);
   reply(res, 200, {{"operation_id", generation->operation_id},
                    {"request_id", generation->request_id}});
 }

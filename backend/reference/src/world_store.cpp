@@ -100,14 +100,21 @@ void WorldStore::save(const Generation& g) const {
 
 fs::path WorldStore::world_dir(const std::string& world_id) const { return root_ / world_id; }
 
-Generation WorldStore::start(const Generation& wanted, bool& created) {
+WorldStore::Start WorldStore::start(const Generation& wanted, Generation& generation) {
   std::lock_guard lock(mutex_);
+  size_t kept = 0;
+  bool busy = false;
   for (const auto& [id, g] : worlds_) {
+    if (g.job_id != wanted.job_id) continue;
     if (g.request_id == wanted.request_id) {
-      created = false;
-      return g;
+      generation = g;
+      return Start::Known;
     }
+    ++kept;
+    busy = busy || g.status == GenerationStatus::Queued || g.status == GenerationStatus::Running;
   }
+  if (busy) return Start::JobBusy;
+  if (kept >= kMaxWorldsPerJob) return Start::JobFull;
   Generation g = wanted;
   g.operation_id = random_hex(16);
   g.world_id = random_hex(16);
@@ -117,8 +124,8 @@ Generation WorldStore::start(const Generation& wanted, bool& created) {
                   .count();
   save(g);
   worlds_[g.world_id] = g;
-  created = true;
-  return g;
+  generation = g;
+  return Start::Created;
 }
 
 std::optional<Generation> WorldStore::find(
@@ -130,8 +137,9 @@ std::optional<Generation> WorldStore::find(
   return std::nullopt;
 }
 
-std::optional<Generation> WorldStore::by_request(const std::string& request_id) const {
-  return find([&](const Generation& g) { return g.request_id == request_id; });
+std::optional<Generation> WorldStore::by_request(const std::string& job_id,
+                                                 const std::string& request_id) const {
+  return find([&](const Generation& g) { return g.job_id == job_id && g.request_id == request_id; });
 }
 
 std::optional<Generation> WorldStore::by_operation(const std::string& operation_id) const {

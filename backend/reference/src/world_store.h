@@ -32,6 +32,9 @@ struct Generation {
   std::map<std::string, std::string> files;  // role ("100k", "collider", …) → file name
 };
 
+// Worlds one job may keep; each is tens of megabytes on disk.
+constexpr size_t kMaxWorldsPerJob = 20;
+
 bool is_world_id(std::string_view text);
 // Request ids the caller may choose: 1 to 64 letters, digits, '_' or '-'.
 bool is_request_id(std::string_view text);
@@ -40,11 +43,16 @@ class WorldStore {
  public:
   explicit WorldStore(std::filesystem::path data_dir);
 
-  // The generation recorded for `wanted.request_id`, or a new one made from
-  // `wanted` with fresh ids; `created` says which.
-  Generation start(const Generation& wanted, bool& created);
+  enum class Start { Known, Created, JobBusy, JobFull };
+  // The generation `wanted.job_id` recorded under `wanted.request_id`, or a
+  // new one made from `wanted` with fresh ids, unless the job already has a
+  // generation queued or running (JobBusy) or keeps kMaxWorldsPerJob worlds
+  // (JobFull).
+  Start start(const Generation& wanted, Generation& generation);
 
-  std::optional<Generation> by_request(const std::string& request_id) const;
+  // Request ids are the caller's names within one job.
+  std::optional<Generation> by_request(const std::string& job_id,
+                                       const std::string& request_id) const;
   std::optional<Generation> by_operation(const std::string& operation_id) const;
   std::optional<Generation> by_world(const std::string& world_id) const;
 

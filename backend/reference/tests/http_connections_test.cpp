@@ -66,8 +66,8 @@ class Dribblers {
 const std::string kEndlessHead = "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
 const std::string kHealthRequest = "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 const std::string kEndlessBody =
-    "POST /rerender HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-    "Content-Length: 100000\r\n\r\n{\"job_id\": \"";
+    "POST /warm HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+    "Content-Length: 4000\r\n\r\n{\"job_id\": \"";
 
 // Connections that had one request answered and then stay silent.
 std::vector<int> idle_connections(int port, size_t count) {

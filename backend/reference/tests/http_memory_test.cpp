@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <atomic>
-#include <fstream>
 #include <thread>
 
 #include "http_support.h"
@@ -14,6 +13,7 @@ namespace lumora {
 namespace {
 
 using testing::ServiceProcess;
+using testing::peak_resident_mib;
 
 void append_be32(std::string& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
@@ -57,15 +57,6 @@ std::string black_png(uint32_t width, uint32_t height) {
   append_chunk(png, "IDAT", pixels);
   append_chunk(png, "IEND", "");
   return png;
-}
-
-// The process's peak resident memory in MiB, from /proc.
-int64_t peak_resident_mib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stoll(line.substr(6)) / 1024;
-  }
-  return -1;
 }
 
 TEST(HttpMemory, LargePixelUploadsAtOnceStayWithinTheDecodeBudget) {

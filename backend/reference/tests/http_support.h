@@ -3,6 +3,7 @@
 #pragma once
 
 #include <httplib.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -35,8 +36,12 @@ nlohmann::json wait_for_task(httplib::Client& cli, const std::string& call_id,
                              const std::string& token);
 Developed develop_photo(httplib::Client& cli, bool render_video = false);
 
-// A blocking TCP connection to 127.0.0.1:`port`; -1 when it fails.
-int connect_loopback(int port);
+// A blocking TCP connection to 127.0.0.1:`port`, from `source` (another
+// loopback address, so a test can be several clients) when given; -1 when it
+// fails.
+int connect_loopback(int port, const char* source = nullptr);
+// The process's peak resident memory in MiB, from /proc.
+int64_t peak_resident_mib(pid_t pid);
 // True once the peer has closed `fd` (after draining what it sent), false
 // when it is still open after `wait`.
 bool closed_by_peer(int fd, std::chrono::milliseconds wait);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -44,6 +45,8 @@ TEST(TicketBody, RefusesBadAndOversizedBodiesInChinese) {
   with_picture["summary"] = "见截图 data:image/jpeg;base64,AAAA";
   json wrong_type = ticket_body();
   wrong_type["errors"] = "一条";
+  json escaped_picture = ticket_body();
+  escaped_picture["conversation"][0]["content"] = "见截图 DATA:image/svg+xml;base64,AAAA";
   json long_note = ticket_body();
   long_note["user_note"] = std::string(kMaxTicketBytes, 'a');
   const std::vector<std::tuple<const char*, std::string, int>> cases = {
@@ -51,6 +54,8 @@ TEST(TicketBody, RefusesBadAndOversizedBodiesInChinese) {
       {"not an object", "[1, 2]", 400},
       {"too long", long_note.dump(), 413},
       {"a picture", with_picture.dump(), 400},
+      {"a picture in a conversation", escaped_picture.dump(), 400},
+      {"a picture behind a JSON escape", R"({"summary": "data\u003aimage/png;base64,AAAA"})", 400},
       {"a field of the wrong type", wrong_type.dump(), 400},
       {"nothing said", json{{"page", "home"}, {"title", "  "}}.dump(), 400},
   };
@@ -91,6 +96,40 @@ TEST(TicketStore, NumbersTicketsInOrderAcrossRestarts) {
   EXPECT_FALSE(stored.contains("job_token"));
   EXPECT_TRUE(stored.contains("received"));
   fs::remove_all(dir);
+}
+
+TEST(TicketBody, SecretsAreRedactedBeforeAnythingIsStored) {
+  json body = ticket_body();
+  body["user_note"] = "我的密码：hunter2，key 是 sk-abcdefghijklmnopqrst";
+  body["conversation"] = {{{"role", "user"},
+                           {"content", "令牌 " + std::string(64, 'e') + " 链接 https://a.test/x?sig=1"}}};
+  body["errors"] = {"Authorization: Bearer abc.def"};
+  const auto ticket = ticket_from_body(body.dump());
+  ASSERT_TRUE(std::holds_alternative<json>(ticket));
+  const std::string stored = std::get<json>(ticket).dump();
+  for (const char* secret : {"hunter2", "sk-abcdefghij", "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee",
+                             "a.test", "abc.def"}) {
+    EXPECT_EQ(stored.find(secret), std::string::npos) << secret;
+  }
+  EXPECT_NE(stored.find("[密码已隐藏]"), std::string::npos);
+}
+
+TEST(TicketStore, KeepsTheNewestAndNeverClosesTheDesk) {
+  const fs::path dir = fresh_dir() / "tickets";
+  fs::create_directories(dir);
+  write_file_atomically(dir / "000007.json.tmp", std::string("half a ticket"));
+  TicketStore store(dir, 3);
+  EXPECT_FALSE(fs::exists(dir / "000007.json.tmp"));
+  for (int64_t expected = 1; expected <= 7; ++expected) {
+    const auto filed = store.file(std::get<json>(ticket_from_body(ticket_body().dump())));
+    ASSERT_TRUE(std::holds_alternative<int64_t>(filed));
+    EXPECT_EQ(std::get<int64_t>(filed), expected);
+  }
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(dir)) kept.push_back(entry.path().filename());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"000005.json", "000006.json", "000007.json"}));
+  fs::remove_all(dir.parent_path());
 }
 
 TEST(TicketStore, AFolderThatCannotBeMadeRefusesInChinese) {

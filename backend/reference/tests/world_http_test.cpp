@@ -212,15 +212,21 @@ TEST_F(WorldCycle, StartIsIdempotentOnTheRequestId) {
   auto other = start_world(cli, *developed_, "req_" + std::string(32, 'b'));
   ASSERT_TRUE(other && other->status == 200);
   EXPECT_NE(parse(other)["operation_id"], (*start_answer_)["operation_id"]);
+  // One generation at a time per work.
+  auto third = start_world(cli, *developed_, "req_" + std::string(32, 'c'));
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->status, 429);
+  EXPECT_TRUE(has_chinese_detail(third));
 
-  // The same request id from another work is not that work's generation.
+  // Request ids belong to their work: the same id from another work starts
+  // that work's own generation and tells nothing about the first.
   Developed second = develop_photo(cli);
   auto foreign = start_world(cli, second, request_id);
   ASSERT_TRUE(foreign);
-  EXPECT_EQ(foreign->status, 409);
-  EXPECT_TRUE(has_chinese_detail(foreign));
+  EXPECT_EQ(foreign->status, 200);
+  EXPECT_NE(parse(foreign)["operation_id"], (*start_answer_)["operation_id"]);
   auto lookup = get_world_path(cli, second, "/world/requests/" + request_id);
-  EXPECT_EQ(lookup->status, 404);
+  EXPECT_EQ(parse(lookup)["operation_id"], parse(foreign)["operation_id"]);
 }
 
 TEST_F(WorldCycle, RelayForwardsTheFileHostsFiles) {
@@ -360,6 +366,9 @@ TEST_F(WorldCycle, BadCallsAreRefusedInChinese) {
       {"unknown operation", "GET", "/world/operations/" + std::string(32, 'f') + job, true, "", 404},
       {"operation without token", "GET", "/world/operations/" + op + job, false, "", 403},
       {"unknown world", "GET", "/world/worlds/" + std::string(32, 'f') + job, true, "", 404},
+      {"operation path with a slash", "GET", "/world/operations/a/b" + job, true, "", 404},
+      {"world id with an encoded slash", "GET", "/world/worlds/a%2Fb" + job, true, "", 404},
+      {"operation without an id", "GET", "/world/operations/" + job, true, "", 404},
   };
   for (const BadCall& call : calls) {
     httplib::Headers headers;

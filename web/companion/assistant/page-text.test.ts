@@ -2,20 +2,11 @@ import { describe, expect, it } from 'vitest';
 import { sheetCell, sheetHeight, type SheetCell } from './contact-sheet';
 import { capText, controlLine, refNumbering, scrollLine, TEXT_CUT_NOTE } from './page-text';
 import { redact } from './redact';
+import cases from './redaction-cases.json';
 
 describe('redaction', () => {
-  it.each([
-    ['链接 https://example.test/a?b=c 之后', '链接 [链接已隐藏] 之后'],
-    ['「http://127.0.0.1:8000/jobs」', '「[链接已隐藏]」'],
-    ['密钥 sk-abcdefghijklmnopqrst 别外传', '密钥 [密钥已隐藏] 别外传'],
-    ['AK-12345678 与 pk-live_abcdEFGH', '[密钥已隐藏] 与 [密钥已隐藏]'],
-    ['sk-short', 'sk-short'],
-    ['task-abcdefghij stays', 'task-abcdefghij stays'],
-    ['Authorization: Bearer abc.def-ghi', 'Authorization: [凭证已隐藏]'],
-    ['任务 0123456789abcdef0123456789abcdef01234567 已完成', '任务 [编号已隐藏] 已完成'],
-    ['31 chars 0123456789012345678901234567890', '31 chars 0123456789012345678901234567890'],
-    ['链接里的密钥 https://x.test/?key=sk-abcdefghijklmnop', '链接里的密钥 [链接已隐藏]'],
-  ])('%s', (input, expected) => {
+  // The same cases check the reference service's copy of the rules.
+  it.each(cases)('%s', (input, expected) => {
     expect(redact(input)).toBe(expected);
   });
 });

@@ -1,13 +1,11 @@
-// What the assistant must never be sent verbatim: links, keys, bearer tokens
-// and long identifiers (job ids, file hashes). Applied in this order, so a key
-// inside a link disappears with the link.
+// What the assistant must never be sent verbatim. The rules are shared with
+// the reference service, which redacts tickets with the same table.
 
-const RULES: ReadonlyArray<readonly [RegExp, string]> = [
-  [/https?:\/\/[^\s<>"'`「」『』（）【】，。；！？、]+/gi, '[链接已隐藏]'],
-  [/(?<![A-Za-z0-9_-])(?:sk|ak|pk)-[A-Za-z0-9_-]{8,}/gi, '[密钥已隐藏]'],
-  [/\bbearer\s+[A-Za-z0-9._~+/=-]+/gi, '[凭证已隐藏]'],
-  [/[A-Za-z0-9_-]{32,}/g, '[编号已隐藏]'],
-];
+import table from './redaction-rules.json';
+
+const RULES: ReadonlyArray<readonly [RegExp, string]> = table.rules.map(
+  (rule) => [new RegExp(rule.pattern, `g${rule.flags}`), rule.replacement] as const,
+);
 
 export function redact(text: string): string {
   return RULES.reduce((out, [pattern, mark]) => out.replace(pattern, mark), text);
