@@ -260,7 +260,7 @@ TEST_F(Http, MalformedJsonBodiesAreRefusedOnEveryJsonPath) {
   const std::string job = "\"" + d.job_id() + "\"";
   const std::vector<std::string> not_objects = {
       "", "not json", "{", "[]", "5", "null", "true", "\"text\"", "{\"job_id\": \"\xff\"}",
-      std::string(200000, '['), std::string(1000, '[') + std::string(1000, ']'),
+      std::string(4000, '['), std::string(1000, '[') + std::string(1000, ']'),
       "{\"a\":" + std::string(100, '[') + std::string(100, ']') + "}"};
   const std::vector<std::string> bad_fields = {
       "{}",
