@@ -25,9 +25,12 @@ native: deps web
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Lumora.exe for Windows, cross-compiled into build-win (no web view in this build).
-windows: deps
-	@bash scripts/windows-host.sh build
+# Lumora.exe for Windows, cross-compiled into build-win, embedding the whole
+# site with the full content from the content step.
+windows: deps web
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) --target site -j $(JOBS)
+	@LUMORA_SITE_DIR="$(CURDIR)/$(BUILD)/site" bash scripts/windows-host.sh build
 
 bench: deps web native
 	@bash scripts/bench.sh

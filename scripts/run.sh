@@ -10,14 +10,13 @@ mkdir -p "$DATA"
 service="$BUILD/backend/reference/lumora-reference"
 host="$BUILD/desktop/lumora"
 
-# The landing's demonstration scenes at full density (cached in the build
-# folder; developed again only when the builder or the photographs change).
-bash scripts/showcase-scenes.sh "$BUILD" dist
-# The overview page's scene-wall tiles and workflow photo, from those scenes' posters.
-bash scripts/overview-stills.sh dist
+# The whole site with the full content, as the desktop executable embeds it
+# (made by the build's content step, cached there).
+site="$BUILD/site"
+cmake --build "$BUILD" --target site
 
 if [ -x "$service" ]; then
-  "$service" --port 8000 --data "$DATA" --web dist --enhance --assist builtin --world --parent-pid $$ &
+  "$service" --port 8000 --data "$DATA" --web "$site" --enhance --assist builtin --world --parent-pid $$ &
   service_pid=$!
   trap 'kill $service_pid 2>/dev/null' EXIT
 fi

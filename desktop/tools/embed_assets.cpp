@@ -4,8 +4,7 @@
 // links it in.
 // Usage: lumora-embed <site folder> <output prefix> [<folder> <site path>]...
 // (writes prefix.cpp, prefix.bin). Each extra folder is embedded under its
-// site path in place of whatever the site folder holds there, so a large
-// folder left in the site (the full demonstration scenes) never gets in.
+// site path in place of whatever the site folder holds there.
 #ifdef LUMORA_EMBED_DEFLATE
 #include <zlib.h>
 #define BROTLI_MAX_QUALITY 11  // qualities keep Brotli's scale
@@ -14,6 +13,7 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -40,21 +40,33 @@ std::string read_file(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Files that are compressed already (pictures, videos, splat files with
+// quantised fields) shrink by a few per cent at most, so they get the
+// quickest quality; small text gets the best, large text a quick good one.
+int quality_for(const fs::path& file, std::size_t size) {
+  static const std::vector<std::string> packed = {".webp", ".jpg", ".jpeg", ".png", ".mp4", ".webm",
+                                                  ".woff2", ".ksplat", ".spz", ".glb", ".ico", ".gz"};
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (std::find(packed.begin(), packed.end(), ext) != packed.end()) return 1;
+  return size < (1u << 20) ? BROTLI_MAX_QUALITY : 9;
+}
+
 #ifdef LUMORA_EMBED_DEFLATE
-std::string compress(const std::string& raw) {
+// Brotli's 0..11 scale onto deflate's 1..9.
+std::string compress(const std::string& raw, int quality) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::string out(size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-                static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+                static_cast<uLong>(raw.size()), quality <= 1 ? 1 : 9) != Z_OK)
     throw std::runtime_error("deflate compression failed");
   out.resize(size);
   return out;
 }
 #else
-std::string compress(const std::string& raw) {
+std::string compress(const std::string& raw, int quality) {
   std::string out(BrotliEncoderMaxCompressedSize(raw.size()) + 1, '\0');
   size_t size = out.size();
-  const int quality = raw.size() < (1u << 20) ? BROTLI_MAX_QUALITY : 9;
   if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, raw.size(),
                              reinterpret_cast<const uint8_t*>(raw.data()), &size,
                              reinterpret_cast<uint8_t*>(out.data())))
@@ -157,7 +169,7 @@ int main(int argc, char** argv) {
   std::uint64_t offset = 0;
   for (const auto& [file, relative] : site_files(root, mounts)) {
     const std::string raw = read_file(file);
-    const std::string packed = compress(raw);
+    const std::string packed = compress(raw, quality_for(file, raw.size()));
     blob.write(packed.data(), static_cast<std::streamsize>(packed.size()));
     entries.push_back({relative.generic_string(), offset, packed.size(), raw.size()});
     offset += packed.size();

@@ -7,7 +7,11 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-export const hostBinary = resolve(process.env.BUILD ?? 'build', 'desktop', 'lumora');
+const hostFolder = resolve(process.env.BUILD ?? 'build', 'desktop');
+/** The host the tests start: the built UI with the tiny test content, so a window is up in seconds. */
+export const hostBinary = resolve(hostFolder, 'lumora-test-content');
+/** The host a user runs: the whole site with the full content. */
+export const fullHostBinary = resolve(hostFolder, 'lumora');
 
 export type BridgeAnswer = { ok: true; value: unknown } | { ok: false; error: string };
 
@@ -114,9 +118,9 @@ async function freePort(): Promise<number> {
 }
 
 /** Host processes started with these folders (matched by their runtime folder). */
-export function hostPids(dirs: HostDirs): number[] {
-  const binary = realpathSync(hostBinary);
-  return sessionPids(dirs, (pid) => readlinkSync(`/proc/${pid}/exe`) === binary);
+export function hostPids(dirs: HostDirs, binary = hostBinary): number[] {
+  const real = realpathSync(binary);
+  return sessionPids(dirs, (pid) => readlinkSync(`/proc/${pid}/exe`) === real);
 }
 
 /** Every live process started with these folders: the host and its web processes. */
@@ -151,6 +155,7 @@ export function hostWindows(pids: number[]): string[] {
 export class HostSession {
   private constructor(
     readonly dirs: HostDirs,
+    private readonly binary: string,
     private readonly driver: ChildProcess,
     private readonly base: string,
     private readonly session: string,
@@ -160,7 +165,10 @@ export class HostSession {
    * Starts the host in automation mode and waits for its page to load; the
    * brand intro is skipped (a click) and waited out unless `keepIntro`.
    */
-  static async start(dirs: HostDirs = makeHostDirs(), { keepIntro = false } = {}): Promise<HostSession> {
+  static async start(
+    dirs: HostDirs = makeHostDirs(),
+    { keepIntro = false, binary = hostBinary } = {},
+  ): Promise<HostSession> {
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
       env: { ...process.env, ...dirs.env },
@@ -170,10 +178,10 @@ export class HostSession {
     await waitFor(() => fetch(`${base}/status`).then((r) => r.ok, () => false), 100, 100);
     const capabilities = {
       browserName: 'lumora',
-      'webkitgtk:browserOptions': { binary: hostBinary, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
     };
     const created = await command(base, 'POST', '/session', { capabilities: { alwaysMatch: capabilities } });
-    const host = new HostSession(dirs, driver, base, (created as { sessionId: string }).sessionId);
+    const host = new HostSession(dirs, binary, driver, base, (created as { sessionId: string }).sessionId);
     await waitFor(() => host.run<boolean>('return document.readyState === "complete"'), 600, 100);
     if (!keepIntro && !(await host.introGone(true))) throw new Error('the brand intro did not end');
     return host;
@@ -232,7 +240,7 @@ export class HostSession {
   }
 
   pids(): number[] {
-    return hostPids(this.dirs);
+    return hostPids(this.dirs, this.binary);
   }
 
   /** A PNG of the host window as the X server shows it. */
