@@ -91,6 +91,15 @@ describe('landing showcase', () => {
     await page.context().close();
   });
 
+  it('hides a poster that cannot be loaded, leaving the scene-tinted backdrop', async () => {
+    const missing = new Set(['victoria-full-v1.webp', 'victoria-1440-v1.webp', 'victoria.ksplat', 'victoria-lo.ksplat']);
+    const page = await openLanding('dwell=600000', missing);
+    await page.locator('.landing-x[data-status="fallback"] img[data-poster="victoria"][data-failed]').waitFor({ state: 'attached', ...DEADLINE });
+    expect(await page.locator('img[data-poster="victoria"]').isVisible()).toBe(false);
+    expect(await page.locator('.landing-posters').evaluate((el) => getComputedStyle(el).backgroundImage)).toContain('gradient');
+    await page.context().close();
+  });
+
   it('with reduced motion stays on its scene, writes the quotation at once, and Escape enters the workspace', async () => {
     const page = await openLanding('dwell=1', new Set(), { reducedMotion: 'reduce' });
     await expectQuotationWritten(page, 'victoria');
