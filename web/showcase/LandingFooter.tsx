@@ -58,10 +58,11 @@ export function LandingFooter(props: Props) {
         />
         {dwellBar && (
           <span
-            key={`${scene.id}:${cycle.reloads}`}
+            // restarted from the cycle's clock at every pause and resume
+            key={`${scene.id}:${cycle.reloads}:${cycle.dwellSpent}`}
             className="landing-dwell"
             data-paused={cycle.exploring || undefined}
-            style={{ '--dwell': `${cycle.dwell}ms` } as CSSProperties}
+            style={{ '--dwell': `${cycle.dwell}ms`, '--dwell-spent': `${-cycle.dwellSpent}ms` } as CSSProperties}
             aria-hidden="true"
           />
         )}

@@ -7,11 +7,10 @@ import { renderProfile, devicePixelRatio, isUltraOnIntegrated, liveSceneAllowed,
 import { cameraTarget, easeOffset, fieldOfView, photoExtent, resolutionLadder, type Offset, type Vec2 } from './camera';
 import { afterIntro, delay, sceneBytes, type ProgressReport } from './hero-loader';
 import { sceneFile } from './scene-file';
+import { Watchdog, loadSceneAndKit } from './scene-loading';
 import type { ShowcaseScene } from './scenes';
 
 export const INTRO_GATE_MS = 4320;
-const WATCHDOG_DOWNLOAD_MS = 20000;
-const WATCHDOG_PROCESS_MS = 45000;
 const FULL_RESOLUTION_AFTER_MS = 4500;
 const STILL_AFTER_MS = 150;
 const SLOW_FRAME_MS = 22;
@@ -34,7 +33,7 @@ export class HeroScene {
   private renderer: WebGLRenderer | null = null;
   private viewer: SplatViewer | null = null;
   private loop = 0;
-  private watchdog: ReturnType<typeof setTimeout> | undefined;
+  private readonly watchdog = new Watchdog(() => this.fail());
   private finished = false;
   private extent = 0.5;
   private ladder: number[] = [1];
@@ -60,12 +59,14 @@ export class HeroScene {
       await afterIntro(INTRO_GATE_MS, signal);
       await delay(startDelay, signal);
       if (signal.aborted) return;
-      this.armWatchdog(WATCHDOG_DOWNLOAD_MS);
       const profile = liveSceneAllowed() ? renderProfile() : null;
-      const bytes = await sceneBytes(sceneFile(this.scene).path, signal, (p) => this.progress(p));
-      const ViewerClass = await loadSplatViewer();
+      const { bytes, kit: ViewerClass } = await loadSceneAndKit({
+        download: (onProgress) => sceneBytes(sceneFile(this.scene).path, signal, onProgress),
+        loadKit: loadSplatViewer,
+        watchdog: this.watchdog,
+        report: (p) => !signal.aborted && this.events.onProgress(p),
+      });
       if (signal.aborted) return;
-      this.progress({ phase: 'process', percent: 100 });
       this.createRenderer(profile);
       const renderer = this.renderer!;
       const viewer = new ViewerClass({ host: this.host, renderer, onFrame: () => this.frameDrawn() });
@@ -79,7 +80,7 @@ export class HeroScene {
       if (signal.aborted) return;
       viewer.start();
       this.loop = requestAnimationFrame(this.tick);
-      clearTimeout(this.watchdog);
+      this.watchdog.disarm();
       this.readyAt = performance.now();
       this.events.onStatus('ready');
     } catch {
@@ -108,20 +109,10 @@ export class HeroScene {
     this.renderer = renderer;
   }
 
-  private progress(p: ProgressReport): void {
-    this.armWatchdog(p.phase === 'process' ? WATCHDOG_PROCESS_MS : WATCHDOG_DOWNLOAD_MS);
-    this.events.onProgress(p);
-  }
-
-  private armWatchdog(ms: number): void {
-    clearTimeout(this.watchdog);
-    this.watchdog = setTimeout(() => this.fail(), ms);
-  }
-
   private fail(): void {
     if (this.finished || this.abort.signal.aborted) return;
     this.finished = true;
-    clearTimeout(this.watchdog);
+    this.watchdog.disarm();
     this.abort.abort();
     this.viewer?.stop();
     cancelAnimationFrame(this.loop);
@@ -210,7 +201,7 @@ export class HeroScene {
    */
   dispose(release: (free: () => void) => void = (free) => free()): void {
     this.abort.abort();
-    clearTimeout(this.watchdog);
+    this.watchdog.disarm();
     cancelAnimationFrame(this.loop);
     const viewer = this.viewer, renderer = this.renderer;
     this.viewer = null;

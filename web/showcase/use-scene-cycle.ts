@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { ProgressReport } from './hero-loader';
 import { EXPLORE_LINGER_MS, PREFETCH_AFTER_MS, QUIET_MS, dwellMs } from './landing-timing';
+import { dwellSpent, followExploring, type DwellClock } from './dwell-clock';
 import { prefetchLandingScene } from './scene-file';
 import { SCENES } from './scenes';
 
@@ -20,6 +21,8 @@ export function useSceneCycle(reduced: boolean) {
   const quietUntil = useRef(0);
   const exploreTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const dwell = useRef(dwellMs()).current;
+  const dwellClock = useRef<DwellClock | null>(null);
+  const [dwellSpentMs, setDwellSpent] = useState(0);
 
   const indexRef = useRef(0);
 
@@ -41,9 +44,20 @@ export function useSceneCycle(reduced: boolean) {
     return () => clearTimeout(timer);
   }, [status, index]);
 
+  // One clock for the advance and the dwell bar: exploring pauses it, and both
+  // resume from the reading taken here.
   useEffect(() => {
-    if (status !== 'ready' || reduced || exploring) return;
-    const timer = setTimeout(() => show((index + 1) % SCENES.length), dwell);
+    if (status !== 'ready' || reduced) {
+      dwellClock.current = null;
+      setDwellSpent(0);
+      return;
+    }
+    const now = performance.now();
+    dwellClock.current = followExploring(dwellClock.current, exploring, now);
+    const spent = dwellSpent(dwellClock.current, now);
+    setDwellSpent(spent);
+    if (exploring) return;
+    const timer = setTimeout(() => show((index + 1) % SCENES.length), Math.max(0, dwell - spent));
     return () => clearTimeout(timer);
   }, [status, reduced, exploring, index, dwell, show]);
 
@@ -70,6 +84,8 @@ export function useSceneCycle(reduced: boolean) {
     exploring,
     delayed,
     dwell,
+    /** How much of the dwell has run, as of the last pause or resume. */
+    dwellSpent: dwellSpentMs,
     show,
     setStatus,
     setProgress,
