@@ -91,7 +91,7 @@ export const ChatPanel = forwardRef<HTMLTextAreaElement, Props>(function ChatPan
           ×
         </button>
       </header>
-      <Log follow={`${chat.items.length}:${typing?.shown ?? 0}:${chat.busy}`}>
+      <Log follow={`${chat.items.length}:${typing?.shown ?? 0}:${chat.busy}:${chat.items.at(-1)?.content.length}`}>
         {chat.items.length === 0 && <p className="ziv-empty">{EMPTY_TEXT}</p>}
         {chat.items.map((entry) => (
           <Entry key={entry.id} entry={entry} shown={typing?.id === entry.id ? typing.shown : undefined} />
@@ -105,7 +105,7 @@ export const ChatPanel = forwardRef<HTMLTextAreaElement, Props>(function ChatPan
           </div>
         )}
         <ConfirmationCard />
-        {chat.busy && <p className="ziv-typing" aria-label="ziv正在输入"><i /><i /><i /></p>}
+        {chat.busy && chat.streaming === null && <p className="ziv-typing" aria-label="ziv正在输入"><i /><i /><i /></p>}
       </Log>
       {chat.items.length === 0 && (
         <div className="ziv-suggestions">

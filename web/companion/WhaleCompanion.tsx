@@ -20,6 +20,7 @@ import { useCompanionChat } from './use-companion-chat';
 import { useReactions } from './use-reactions';
 import { usePhotoDrop } from './use-photo-drop';
 import { containScroll } from './scroll-containment';
+import { useFollowEnd } from './follow-end';
 import './companion.css';
 
 export interface CompanionProps {
@@ -103,7 +104,7 @@ function Companion({ page, visionEnabled, onNavigate }: CompanionProps) {
   const errors = useRef<PageError[]>([]);
   const stage = useRef<string | null>(null);
   const context = useRef<() => unknown>(() => ({}));
-  const session = useMemo(() => new ChatSession({ ask: (body, signal) => askAssistant({ ...body }, undefined, signal), context: () => context.current(), saved: writeChat }, readChat()), []);
+  const session = useMemo(() => new ChatSession({ ask: (body, signal, onText) => askAssistant({ ...body }, undefined, signal, onText), context: () => context.current(), saved: writeChat }, readChat()), []);
   const chat = useSyncExternalStore(session.subscribe, session.get);
   const bubble = useBubble();
   const figure = figureSize(compact);
@@ -231,7 +232,7 @@ function Companion({ page, visionEnabled, onNavigate }: CompanionProps) {
     speak,
     bubble,
     openPanel,
-    closePanel: () => setOpen(false),
+    closePanel,
     onNavigate,
     rootRef,
     right: () => placeRef.current.right,
@@ -245,7 +246,7 @@ function Companion({ page, visionEnabled, onNavigate }: CompanionProps) {
   });
 
   const { offer, autoLook, setAutoLookOn } = useReactions({ visionEnabled, open, errors, stage, bubble, say, mood, openPanel, send, setAlertDot, rootRef });
-  const drop = usePhotoDrop({ compact, say, mood, closePanel: () => setOpen(false) });
+  const drop = usePhotoDrop({ compact, say, mood, closePanel });
 
   // greeting, once per browser session
   const onReady = useCallback(() => {
@@ -279,6 +280,7 @@ function Companion({ page, visionEnabled, onNavigate }: CompanionProps) {
   });
 
   useEffect(() => (bubbleRef.current ? containScroll(bubbleRef.current) : undefined), [bubble.bubble !== null]);
+  useFollowEnd(bubbleRef, bubble.bubble?.text, bubble.bubble?.id);
 
   const onHit = () => {
     if (drag.swallowClick()) return;

@@ -1,6 +1,7 @@
 // One chat with the assistant: the entries, the input, one request at a time
 // (a new send or clearing aborts the one before, and an aborted request
-// never answers), and the failed text offered again as "重试发送".
+// never answers), the reply growing in its entry while it streams in, and
+// the failed text offered again as "重试发送".
 import { IMAGE_ONLY_TEXT, INTERRUPTED, MESSAGE_LIMIT, readSources, requestMessages, type ChatEntry } from './chat';
 import { isMood, type Mood } from './figure/whale-stage';
 
@@ -23,7 +24,12 @@ export interface Reply {
 }
 
 export interface ChatDeps {
-  ask(body: { messages: Array<{ role: string; content: string }>; context: unknown } & Attachments, signal: AbortSignal): Promise<AssistAnswer>;
+  /** `onText` gets the reply text so far while it streams in. */
+  ask(
+    body: { messages: Array<{ role: string; content: string }>; context: unknown } & Attachments,
+    signal: AbortSignal,
+    onText: (textSoFar: string) => void,
+  ): Promise<AssistAnswer>;
   context(): unknown;
   /** The chat changed; the caller keeps it. */
   saved(items: ChatEntry[]): void;
@@ -34,6 +40,8 @@ export interface ChatState {
   input: string;
   busy: boolean;
   failedText: string;
+  /** The entry of a reply still streaming in. */
+  streaming: number | null;
 }
 
 export class ChatSession {
@@ -43,7 +51,7 @@ export class ChatSession {
   private nextId: number;
 
   constructor(private readonly deps: ChatDeps, items: ChatEntry[] = []) {
-    this.state = { items, input: '', busy: false, failedText: '' };
+    this.state = { items, input: '', busy: false, failedText: '', streaming: null };
     this.nextId = items.reduce((max, item) => Math.max(max, item.id), 0) + 1;
   }
 
@@ -78,8 +86,10 @@ export class ChatSession {
   /**
    * Sends a message; resolves with the reply, with an error text after a
    * failure, or with null when nothing was sent or the request was aborted.
+   * `started` hears of the reply's entry when its first words arrive; a
+   * reply that fails or is aborted on its way takes its entry away again.
    */
-  async send(rawText: string, attachments: Attachments = {}): Promise<Reply | { error: string } | null> {
+  async send(rawText: string, attachments: Attachments = {}, started?: (entry: ChatEntry) => void): Promise<Reply | { error: string } | null> {
     const hasImage = Boolean(attachments.screen || attachments.page_image);
     const text = rawText.trim() || (hasImage ? IMAGE_ONLY_TEXT : '');
     if (!text || this.state.busy) return null;
@@ -87,18 +97,34 @@ export class ChatSession {
     this.update({ input: '', failedText: '', busy: true });
     this.abort();
     const controller = (this.controller = new AbortController());
+    let streamed: number | null = null;
+    const onText = (textSoFar: string) => {
+      if (controller.signal.aborted) return;
+      if (streamed !== null) {
+        this.rewrite(streamed, { content: textSoFar });
+        return;
+      }
+      const entry = this.append({ role: 'assistant', content: textSoFar }, false);
+      streamed = entry.id;
+      this.update({ streaming: entry.id });
+      started?.(entry);
+    };
     try {
-      const answer = await this.deps.ask({ messages: requestMessages(this.state.items), context: this.deps.context(), ...attachments }, controller.signal);
-      if (controller.signal.aborted) return null;
-      const entry = this.append({ role: 'assistant', content: typeof answer.reply === 'string' ? answer.reply : '', sources: readSources(answer.sources) });
+      const answer = await this.deps.ask({ messages: requestMessages(this.state.items), context: this.deps.context(), ...attachments }, controller.signal, onText);
+      if (controller.signal.aborted) return this.drop(streamed);
+      const reply = { content: typeof answer.reply === 'string' ? answer.reply : '', sources: readSources(answer.sources) };
+      const entry = streamed !== null ? this.rewrite(streamed, reply) : this.append({ role: 'assistant', ...reply }, false);
+      this.deps.saved(this.state.items);
       return { entry, mood: isMood(answer.mood) ? answer.mood : 'neutral', actions: Array.isArray(answer.actions) ? answer.actions : [] };
     } catch (error) {
+      this.drop(streamed);
       if (controller.signal.aborted) return null;
       const message = (error instanceof Error && error.message) || INTERRUPTED;
       this.update({ input: this.state.input || text, failedText: text });
       this.note(message);
       return { error: message };
     } finally {
+      if (streamed !== null && this.state.streaming === streamed) this.update({ streaming: null });
       if (this.controller === controller) {
         this.controller = null;
         this.update({ busy: false });
@@ -106,11 +132,26 @@ export class ChatSession {
     }
   }
 
-  private append(entry: Omit<ChatEntry, 'id'>): ChatEntry {
+  private append(entry: Omit<ChatEntry, 'id'>, save = true): ChatEntry {
     const full = { ...entry, id: this.nextId++ };
     this.update({ items: [...this.state.items, full] });
-    this.deps.saved(this.state.items);
+    if (save) this.deps.saved(this.state.items);
     return full;
+  }
+
+  /** Changes an entry in place and returns it as changed. */
+  private rewrite(id: number, patch: Partial<ChatEntry>): ChatEntry {
+    const items = this.state.items.map((item) => (item.id === id ? { ...item, ...patch } : item));
+    this.update({ items });
+    return items.find((item) => item.id === id) ?? { id, role: 'assistant', content: '', ...patch };
+  }
+
+  /** Takes away the entry of a reply that never completed; always null. */
+  private drop(id: number | null): null {
+    if (id !== null && this.state.items.some((item) => item.id === id)) {
+      this.update({ items: this.state.items.filter((item) => item.id !== id) });
+    }
+    return null;
   }
 
   private update(patch: Partial<ChatState>): void {

@@ -58,17 +58,18 @@ describe('chat rules', () => {
 
 /** An assistant whose answers the test hands out one by one. */
 function scriptedAssistant() {
-  const calls: Array<{ body: Parameters<ChatDeps['ask']>[0]; signal: AbortSignal; answer(a: AssistAnswer): void; fail(e: Error): void }> = [];
+  const calls: Array<{ body: Parameters<ChatDeps['ask']>[0]; signal: AbortSignal; text(soFar: string): void; answer(a: AssistAnswer): void; fail(e: Error): void }> = [];
+  const saves: ChatEntry[][] = [];
   const deps: ChatDeps = {
-    ask: (body, signal) =>
+    ask: (body, signal, onText) =>
       new Promise((resolve, reject) => {
-        calls.push({ body, signal, answer: resolve, fail: reject });
+        calls.push({ body, signal, text: onText, answer: resolve, fail: reject });
         signal.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')));
       }),
     context: () => ({ page: 'home' }),
-    saved: () => undefined,
+    saved: (items) => void saves.push(items),
   };
-  return { calls, session: new ChatSession(deps) };
+  return { calls, saves, session: new ChatSession(deps) };
 }
 
 describe('chat session', () => {
@@ -105,6 +106,37 @@ describe('chat session', () => {
     expect(calls[1].body.messages.map((m) => m.content)).toEqual(['为什么失败', '为什么失败']);
     calls[1].answer({ reply: 'ok', mood: 'nonsense' });
     expect(await retry).toMatchObject({ mood: 'neutral' });
+  });
+
+  it('grows a streaming reply in its entry, then takes the whole answer; a stream that fails or is cleared leaves no entry', async () => {
+    const { calls, saves, session } = scriptedAssistant();
+    const started: ChatEntry[] = [];
+    const sent = session.send('作品在哪', {}, (entry) => started.push(entry));
+    calls[0].text('去');
+    calls[0].text('去作品库');
+    const growing = session.get();
+    expect(growing).toMatchObject({ busy: true, streaming: started[0].id });
+    expect(growing.items.at(-1)).toMatchObject({ id: started[0].id, role: 'assistant', content: '去作品库' });
+    expect(started).toHaveLength(1);
+    calls[0].answer({ reply: '去作品库看看', mood: 'happy', sources: [{ url: 'https://example.com', title: 't', site: 's' }] });
+    expect(await sent).toMatchObject({ mood: 'happy', entry: { id: started[0].id, content: '去作品库看看' } });
+    expect(session.get()).toMatchObject({ busy: false, streaming: null });
+    expect(session.get().items.map((item) => item.content)).toEqual(['作品在哪', '去作品库看看']);
+    // the partial reply was never stored; the whole one is
+    expect(saves.flat().filter((item) => item.content === '去作品库')).toEqual([]);
+    expect(saves.at(-1)?.at(-1)).toMatchObject({ content: '去作品库看看', sources: [{ url: 'https://example.com' }] });
+
+    const failing = session.send('再说说');
+    calls[1].text('我想');
+    calls[1].fail(new Error('对话模型服务当前繁忙，请稍后重试。'));
+    expect(await failing).toEqual({ error: '对话模型服务当前繁忙，请稍后重试。' });
+    expect(session.get().items.map((item) => item.content).slice(-2)).toEqual(['再说说', '对话模型服务当前繁忙，请稍后重试。']);
+
+    const cleared = session.send('讲个故事');
+    calls[2].text('从前');
+    session.clear();
+    expect(await cleared).toBeNull();
+    expect(session.get()).toMatchObject({ items: [], streaming: null, busy: false });
   });
 
   it('sends an image alone with a question of its own, and nothing for empty text', async () => {

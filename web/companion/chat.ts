@@ -53,8 +53,10 @@ export function recentErrors(errors: PageError[], now: number, limit = 5): strin
 
 const clamp = (value: number, low: number, high: number) => Math.max(low, Math.min(high, value));
 
+export const REPLY_BUBBLE_MAX_MS = 90_000;
+
 /** How long a reply stays in the bubble: longer for longer replies. */
-export const replyBubbleMs = (length: number) => clamp(5000 + 160 * length, 9000, 90_000);
+export const replyBubbleMs = (length: number) => clamp(5000 + 160 * length, 9000, REPLY_BUBBLE_MAX_MS);
 
 /** Characters added to the shown part of a reply every 45 ms. */
 export const typingStep = (length: number) => Math.max(2, Math.ceil(length / 330));

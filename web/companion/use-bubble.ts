@@ -50,6 +50,8 @@ export function useBubble() {
     show,
     hide,
     retext,
+    /** Shows the current bubble for `ms` from now. */
+    keep: hideAfter,
     hold: () => window.clearTimeout(timer.current),
     release: () => hideAfter(LINGER_MS),
   };

@@ -1,11 +1,12 @@
 // Sending to the assistant from the mascot: the page context of every
-// message, attachments, the reply typed out and shown in the bubble when the
-// panel is closed, the reply's actions, and stepping aside for their targets.
-import { useCallback, useEffect, useRef, useState } from 'react';
+// message, attachments, the reply typed out as it streams in and shown in the
+// bubble when the panel is closed, the reply's actions, and stepping aside
+// for their targets.
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { readRetouchContext } from '../retouch';
 import type { PageId } from '../shared/page-store';
-import { diagnosticsSnapshot, dropConfirmation, planUncover, readPage, runActions, setUncoverHandler, type AttachedPageImage } from './assistant';
-import { recentErrors, replyBubbleMs, type ChatEntry, type PageError } from './chat';
+import { diagnosticsSnapshot, dropConfirmation, pendingConfirmation, planUncover, readPage, runActions, setUncoverHandler, type AttachedPageImage } from './assistant';
+import { recentErrors, REPLY_BUBBLE_MAX_MS, replyBubbleMs, type ChatEntry, type PageError } from './chat';
 import type { Attachments, ChatSession } from './chat-session';
 import type { Mood } from './figure/whale-stage';
 import type { BubbleAction, useBubble } from './use-bubble';
@@ -49,10 +50,12 @@ function mascotParts(root: HTMLElement): DOMRect[] {
 export function useCompanionChat(host: ChatHost) {
   const ref = useRef(host);
   ref.current = host;
-  const [typed, setTyped] = useState<ChatEntry | null>(null);
+  const chat = useSyncExternalStore(host.session.subscribe, host.session.get);
+  const [typedId, setTypedId] = useState<number | null>(null);
+  const typed = chat.items.find((item) => item.id === typedId) ?? null;
   const bubbleFor = useRef<number | null>(null);
   const lastTarget = useRef<Element | null>(null);
-  const typing = useTyping(typed, host.speak);
+  const typing = useTyping(host.reduced ? null : typed, chat.streaming !== null && chat.streaming === typedId, host.speak);
 
   host.context.current = () => {
     const { page, stage, errors } = ref.current;
@@ -73,13 +76,13 @@ export function useCompanionChat(host: ChatHost) {
     };
   };
 
-  // the bubble follows the typing of the reply it shows
+  // the bubble follows the typing (or, without it, the arrival) of the reply it shows
   const shown = useRef<{ id: number; shown: number } | null>(null);
   useEffect(() => {
     shown.current = typing;
     if (!typed || bubbleFor.current !== typed.id) return;
     host.bubble.retext(typing ? typed.content.slice(0, typing.shown) : typed.content);
-  }, [typing, typed]);
+  }, [typing, typed?.id, typed?.content]);
 
   const uncover = useCallback(async (control: Element, wait = true): Promise<boolean> => {
     lastTarget.current = control;
@@ -111,11 +114,22 @@ export function useCompanionChat(host: ChatHost) {
 
   useEffect(() => setUncoverHandler(uncover), [uncover]);
 
-  const showReply = (entry: ChatEntry, actions: BubbleAction[]) => {
+  const showReply = (entry: ChatEntry, actions: BubbleAction[], ms = replyBubbleMs(entry.content.length)) => {
     const h = ref.current;
     bubbleFor.current = entry.id;
     const typedSoFar = shown.current?.id === entry.id ? entry.content.slice(0, shown.current.shown) : entry.content;
-    h.bubble.show(typedSoFar, actions, replyBubbleMs(entry.content.length));
+    h.bubble.show(typedSoFar, actions, ms);
+  };
+  const expand = { label: '展开聊聊', run: () => ref.current.openPanel() };
+  const replyActions = [expand, { label: '好', run: () => ref.current.bubble.hide() }];
+
+  /** A reply begins: it is typed out, and shown in the bubble while the panel is closed. */
+  const startReply = (entry: ChatEntry, streaming: boolean) => {
+    const now = ref.current;
+    if (!now.reduced) shown.current = { id: entry.id, shown: 0 };
+    setTypedId(entry.id);
+    // a streaming reply's length is not known yet: the bubble waits for its end
+    if (!now.open) showReply(entry, replyActions, streaming ? REPLY_BUBBLE_MAX_MS : undefined);
   };
 
   const send = useCallback(async (text: string, fromUser: boolean, own?: Attachments) => {
@@ -137,7 +151,11 @@ export function useCompanionChat(host: ChatHost) {
     if ((!text.trim() && !hasImage) || h.session.get().busy) return;
     dropConfirmation();
     h.mood('think');
-    const result = await h.session.send(text, attachments);
+    let streamed = false;
+    const result = await h.session.send(text, attachments, (entry) => {
+      streamed = true;
+      startReply(entry, true);
+    });
     if (!result) return;
     const now = ref.current;
     if ('error' in result) {
@@ -146,11 +164,9 @@ export function useCompanionChat(host: ChatHost) {
       return;
     }
     if (panelAttachments && hasImage) now.attachments.clear();
-    if (!now.reduced) shown.current = { id: result.entry.id, shown: 0 };
-    setTyped(now.reduced ? null : result.entry);
+    if (!streamed) startReply(result.entry, false);
+    else if (!now.open && now.bubble.bubble && bubbleFor.current === result.entry.id) now.bubble.keep(replyBubbleMs(result.entry.content.length));
     now.mood(result.mood);
-    const expand = { label: '展开聊聊', run: () => ref.current.openPanel() };
-    if (!now.open) showReply(result.entry, [expand, { label: '好', run: () => ref.current.bubble.hide() }]);
     if (result.actions.length === 0) return;
     const outcome = await runActions(result.actions, {
       note: (line) => now.session.note(line),
@@ -165,7 +181,8 @@ export function useCompanionChat(host: ChatHost) {
       }),
     });
     const later = ref.current;
-    if (outcome.acted && (later.compact || outcome.uncoverFailed)) {
+    // a question just put to the user keeps the panel open for its answer
+    if (outcome.acted && !pendingConfirmation() && (later.compact || outcome.uncoverFailed)) {
       later.closePanel();
       showReply(result.entry, [expand]);
       await sleep(120);

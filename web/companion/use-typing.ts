@@ -1,30 +1,39 @@
-// Types out the newest reply: the shown part grows every 45 ms, and ziv's
-// mouth moves while it grows.
-import { useEffect, useState } from 'react';
+// Types out the newest reply: the shown part grows every 45 ms towards the
+// reply's text, which may itself still be growing while it streams in, and
+// ziv's mouth moves while the shown part grows.
+import { useEffect, useRef, useState } from 'react';
 import { TYPING_MS, typingStep, type ChatEntry } from './chat';
 
-export function useTyping(entry: ChatEntry | null, speak: (on: boolean) => void): { id: number; shown: number } | null {
+export function useTyping(entry: ChatEntry | null, growing: boolean, speak: (on: boolean) => void): { id: number; shown: number } | null {
   const [typing, setTyping] = useState<{ id: number; shown: number } | null>(null);
+  const live = useRef({ entry, growing });
+  live.current = { entry, growing };
+  const id = entry?.id ?? null;
   useEffect(() => {
-    if (!entry) return;
-    const length = entry.content.length;
-    const step = typingStep(length);
+    if (id === null) return;
     let shown = 0;
-    speak(true);
-    setTyping({ id: entry.id, shown: 0 });
+    let speaking = false;
+    const mouth = (on: boolean) => {
+      if (on !== speaking) speak((speaking = on));
+    };
+    setTyping({ id, shown: 0 });
     const timer = window.setInterval(() => {
-      shown = Math.min(length, shown + step);
-      setTyping({ id: entry.id, shown });
-      if (shown >= length) {
+      const now = live.current;
+      const length = now.entry?.id === id ? now.entry.content.length : 0;
+      const next = Math.min(length, shown + typingStep(length));
+      mouth(next > shown);
+      shown = next;
+      setTyping({ id, shown });
+      if (shown >= length && !(now.growing && now.entry?.id === id)) {
         window.clearInterval(timer);
-        speak(false);
+        mouth(false);
         setTyping(null);
       }
     }, TYPING_MS);
     return () => {
       window.clearInterval(timer);
-      speak(false);
+      mouth(false);
     };
-  }, [entry, speak]);
+  }, [id, speak]);
   return typing;
 }

@@ -1,6 +1,7 @@
 // Thin request functions for retouching, re-development, the assistant,
 // reports and world generation; the features that use them give them meaning.
 import { currentServiceAddress } from './address';
+import { EVENT_STREAM, readAnswerStream } from './answer-stream';
 import { jobTokenHeaders, rememberCall, rememberJobFiles } from './credentials';
 import { jsonInit, serviceRequest } from './request';
 import { checkRerenderAnswer } from './task-answers';
@@ -47,8 +48,16 @@ export interface AssistRequest {
   [field: string]: unknown;
 }
 
-export function askAssistant<T = { reply: string; mood?: string; actions?: unknown[]; sources?: unknown[] }>(body: AssistRequest, address: string = currentServiceAddress(), signal?: AbortSignal): Promise<T> {
-  return serviceRequest<T>('/assist', jsonInit('POST', body, {}, signal), address, 90_000);
+/** Asks the assistant; with `onText`, the reply streams in and `onText` gets the text so far as it grows. */
+export function askAssistant<T = { reply: string; mood?: string; actions?: unknown[]; sources?: unknown[] }>(
+  body: AssistRequest,
+  address: string = currentServiceAddress(),
+  signal?: AbortSignal,
+  onText?: (textSoFar: string) => void,
+): Promise<T> {
+  if (!onText) return serviceRequest<T>('/assist', jsonInit('POST', body, {}, signal), address, 90_000);
+  const init = jsonInit('POST', body, { Accept: EVENT_STREAM }, signal);
+  return serviceRequest<T>('/assist', init, address, 90_000, false, (response) => readAnswerStream<T>(response, onText));
 }
 
 export function sendReport(body: Record<string, unknown>, address: string = currentServiceAddress(), signal?: AbortSignal): Promise<{ ticket: string | number; [field: string]: unknown }> {

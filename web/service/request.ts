@@ -22,12 +22,17 @@ interface AttemptFailure {
   timedOut: boolean;
 }
 
-async function attempt<T>(url: string, init: RequestInit, timeoutMs: number): Promise<T> {
+/** Reads a successful answer's body. */
+export type AnswerReader<T> = (response: Response) => Promise<T>;
+
+const readJson = <T>(response: Response) => response.json() as Promise<T>;
+
+async function attempt<T>(url: string, init: RequestInit, timeoutMs: number, read: AnswerReader<T>): Promise<T> {
   const combined = combineSignals([init.signal], timeoutMs);
   try {
     const response = await fetch(url, { ...init, signal: combined.signal });
     if (!response.ok) throw await serviceErrorFromResponse(response);
-    return (await response.json()) as T;
+    return await read(response);
   } catch (error) {
     throw { error, timedOut: combined.timedOut } satisfies AttemptFailure;
   } finally {
@@ -46,7 +51,8 @@ function describeFailure({ error, timedOut }: AttemptFailure) {
 }
 
 /**
- * Sends one request to the service and returns the parsed JSON answer.
+ * Sends one request to the service and returns the parsed JSON answer (or
+ * what `read` makes of the body; the time limit covers the reading too).
  * GETs are tried three times on 502/503/504 and network failures.
  */
 export async function serviceRequest<T = unknown>(
@@ -55,6 +61,7 @@ export async function serviceRequest<T = unknown>(
   address: string = currentServiceAddress(),
   timeoutMs = 30_000,
   retry = true,
+  read: AnswerReader<T> = readJson,
 ): Promise<T> {
   const { signal } = init;
   if (signal?.aborted) throw signalReason(signal);
@@ -64,7 +71,7 @@ export async function serviceRequest<T = unknown>(
 
   for (let n = 0; ; n++) {
     try {
-      return await attempt<T>(url, init, timeoutMs);
+      return await attempt<T>(url, init, timeoutMs, read);
     } catch (caught) {
       if (signal?.aborted) throw signalReason(signal);
       const failure = caught as AttemptFailure;
