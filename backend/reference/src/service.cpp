@@ -14,6 +14,7 @@
 #include "multipart.h"
 #include "request_gate.h"
 #include "scene_files.h"
+#include "site_fallback.h"
 #include "web_caching.h"
 
 namespace lumora {
@@ -416,7 +417,7 @@ void Service::web(const httplib::Request& req, httplib::Response& res) {
     wanted /= std::string(part);
   }
   std::error_code ec;
-  if (!fs::is_regular_file(wanted, ec)) wanted = root / "index.html";
+  if (!fs::is_regular_file(wanted, ec) && falls_back_to_page(req.path)) wanted = root / "index.html";
   if (!fs::is_regular_file(wanted, ec)) return refuse(res, 404, "找不到请求的内容。");
   if (answer_web_cache(req, res, wanted)) return;
   send_file(req, res, wanted, media_type_for(wanted));

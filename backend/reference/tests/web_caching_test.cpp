@@ -89,5 +89,37 @@ TEST(WebCaching, VersionedFilesAreKeptAndEveryFileAnswersConditionalRequests) {
   fs::remove_all(web);
 }
 
+// A page address is the app's own route and gets the page; a file the site
+// lacks is absent, never the page with 200.
+TEST(WebServing, AMissingFileIsAnsweredNotFoundAndAPageAddressWithThePage) {
+  const fs::path web = testing::fresh_temp_dir("lumora-ref-absent-");
+  fs::create_directories(web / "scene");
+  std::ofstream(web / "index.html") << "<!doctype html><title>Lumora</title>";
+  std::ofstream(web / "scene" / "a.ksplat") << "k";
+  {
+    ServiceProcess service({"--density", "test", "--web", web.string()});
+    auto c = service.client();
+    const std::pair<std::string, int> cases[] = {
+        {"/scene/a.ksplat", 200},
+        {"/studio/work/42", 200},
+        {"/library/", 200},
+        {"/scene/louvre-1440-v1.webp", 404},
+        {"/scene/louvre.ksplat", 404},
+        {"/sculpture/louvre.json", 404},
+        {"/demo/demo-arc.mp4", 404},
+        {"/assets/missing.js", 404},
+    };
+    for (const auto& [path, status] : cases) {
+      for (const bool head : {false, true}) {
+        const auto res = head ? c.Head(path) : c.Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, status) << (head ? "HEAD " : "GET ") << path;
+        if (status == 404) EXPECT_EQ(res->body.find("<title>Lumora"), std::string::npos) << path;
+      }
+    }
+  }
+  fs::remove_all(web);
+}
+
 }  // namespace
 }  // namespace lumora
