@@ -2,6 +2,7 @@
 // opening, Escape closes before any other handler sees it, Tab cycles through
 // the enabled buttons; closing restores scrolling and the previous focus.
 import { useEffect, useRef, type RefObject } from 'react';
+import { cycleFocus } from '../shared/focus-cycle';
 
 export function useDialogFocus(dialog: RefObject<HTMLElement | null>, onClose: () => void): void {
   const close = useRef(onClose);
@@ -20,13 +21,7 @@ export function useDialogFocus(dialog: RefObject<HTMLElement | null>, onClose: (
         close.current();
         return;
       }
-      if (event.key !== 'Tab' || !dialog.current) return;
-      const buttons = [...dialog.current.querySelectorAll<HTMLButtonElement>('button:not(:disabled)')];
-      if (buttons.length === 0) return;
-      event.preventDefault();
-      const at = buttons.indexOf(document.activeElement as HTMLButtonElement);
-      const next = event.shiftKey ? (at <= 0 ? buttons.length - 1 : at - 1) : (at + 1) % buttons.length;
-      buttons[next].focus();
+      if (dialog.current) cycleFocus(dialog.current, event, 'button:not(:disabled)');
     };
     window.addEventListener('keydown', onKey, true);
     return () => {

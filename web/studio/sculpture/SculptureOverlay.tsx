@@ -1,5 +1,6 @@
 import { useLayoutEffect, useRef } from 'react';
 import { createPortal } from 'react-dom';
+import { cycleFocus } from '../../shared/focus-cycle';
 import { LineSculpture } from './LineSculpture';
 import type { Sculpture } from './params';
 
@@ -10,12 +11,14 @@ interface Props {
 
 /** The full-window dialog holding a freshly made sculpture. */
 export function SculptureOverlay({ sculpture, onClose }: Props) {
+  const dialog = useRef<HTMLDivElement>(null);
   const close = useRef<HTMLButtonElement>(null);
-  // Focus and Escape from the commit that shows the dialog.
+  // Focus, Tab and Escape from the commit that shows the dialog.
   useLayoutEffect(() => {
     const returnTo = document.activeElement as HTMLElement | null;
     close.current?.focus();
     const onKey = (e: KeyboardEvent) => {
+      if (dialog.current && cycleFocus(dialog.current, e)) return;
       if (e.key !== 'Escape') return;
       e.preventDefault();
       onClose();
@@ -28,7 +31,7 @@ export function SculptureOverlay({ sculpture, onClose }: Props) {
   }, [onClose]);
 
   return createPortal(
-    <div className="sculpture-overlay" role="dialog" aria-modal="true" aria-label="线的雕塑">
+    <div ref={dialog} className="sculpture-overlay" role="dialog" aria-modal="true" aria-label="线的雕塑">
       <LineSculpture variant="overlay" custom={sculpture} />
       <button ref={close} type="button" className="sculpture-overlay-close" aria-label="关闭" onClick={onClose}>
         ×

@@ -89,6 +89,14 @@ describe('line sculpture in Chromium', () => {
 
     const views = dialog.getByRole('radiogroup', { name: '视角' });
     await expect.poll(() => views.getByRole('radio', { checked: true }).textContent(), SOON).toBe('视角 1');
+    // Tab and Shift+Tab go round the view control and the close button, never behind the dialog
+    const focused = () => page.evaluate(() => document.activeElement?.closest('[role="dialog"]') ? document.activeElement.textContent : null);
+    const stops: (string | null)[] = [];
+    for (const key of ['Tab', 'Tab', 'Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab']) {
+      await page.keyboard.press(key);
+      stops.push(await focused());
+    }
+    expect(stops).toEqual(['视角 1', '×', '视角 1', '×', '视角 1', '×']);
     await views.getByRole('radio', { name: '视角 3' }).click();
     await expect.poll(() => views.getByRole('radio', { checked: true }).textContent(), LONG).toBe('视角 3');
 

@@ -30,11 +30,20 @@ export function useSculpture(studio: StudioHandle) {
   const worker = useRef<Worker | null>(null);
   const session = studio.session;
 
+  // Set when the card goes: a capture that ends after the studio closed starts no worker.
+  const closed = useRef(false);
+
   const stopWorker = useCallback(() => {
     worker.current?.terminate();
     worker.current = null;
   }, []);
-  useEffect(() => stopWorker, [stopWorker]);
+  useEffect(() => {
+    closed.current = false;
+    return () => {
+      closed.current = true;
+      stopWorker();
+    };
+  }, [stopWorker]);
 
   const build = useCallback(
     (images: CapturedImage[]) => {
@@ -73,7 +82,7 @@ export function useSculpture(studio: StudioHandle) {
       setState({ kind: 'error', message: typeof message === 'string' && message ? message : MESSAGE_CAPTURE_FAILED });
       return;
     }
-    build(images);
+    if (!closed.current) build(images);
   }, [session, build]);
 
   return { state, result, open, setOpen, generate };
