@@ -19,9 +19,9 @@ export function testPhoto(): Buffer {
   return execFileSync('convert', ['-size', '96x64', 'gradient:#3a6ea5-#e8c170', 'jpg:-']);
 }
 
-export async function developWork(address: string, photo: Buffer = testPhoto()): Promise<DevelopedWork> {
+export async function developWork(address: string): Promise<DevelopedWork> {
   const form = new FormData();
-  form.append('image', new Blob([new Uint8Array(photo)], { type: 'image/jpeg' }), 'photo.jpg');
+  form.append('image', new Blob([new Uint8Array(testPhoto())], { type: 'image/jpeg' }), 'photo.jpg');
   form.append('render_video', 'false');
   form.append('enhance', 'false');
   const submitted = await (await fetch(`${address}/generate`, { method: 'POST', body: form })).json();

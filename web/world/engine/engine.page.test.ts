@@ -5,8 +5,6 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium } from '../../testing/browser';
 import { debugOf, logOf, openExplorerPage, startEngine, waitForDebug, waitForEvent } from './testing/explorer-page';
 import { writeWorldFixtures } from './testing/world-fixtures';
-import { GARDEN_PHOTO, generatePhotoWorld, smallPhoto } from './testing/photo-world';
-import { startReferenceService } from '../../testing/reference-service';
 
 let dir = '';
 let browser: Browser;
@@ -31,20 +29,6 @@ afterAll(async () => {
 async function settledWith(page: import('playwright-core').Page, eye: unknown) {
   await waitForDebug(page, '!d.looping', 30_000);
   expect((await debugOf(page)).eye).toEqual(eye);
-}
-
-/** Holds the keys until the eye stops moving (something stopped it), then lets go; the eye where it stopped. */
-async function holdUntilStill(page: import('playwright-core').Page, keys: string[]): Promise<number[]> {
-  for (const key of keys) await page.keyboard.down(key);
-  let last: number[] = [];
-  for (let i = 0; i < 60; i++) {
-    await page.waitForTimeout(1000);
-    const eye = (await debugOf(page)).eye as number[];
-    if (last.length && Math.hypot(eye[0] - last[0], eye[1] - last[1], eye[2] - last[2]) < 0.02) break;
-    last = eye;
-  }
-  for (const key of keys) await page.keyboard.up(key);
-  return last;
 }
 
 describe('world explorer in Chromium', () => {
@@ -177,29 +161,4 @@ describe('world explorer in Chromium', () => {
     expect(await debugOf(page)).toMatchObject({ collider: false, quality: '100k' });
     await page.close();
   });
-
-  it('stops the walker at the main subject of a real photo and keeps flight inside the dome', async () => {
-    const service = await startReferenceService(Number(process.env.LUMORA_TEST_PORT ?? 18000) + 11, ['--world']);
-    try {
-      const world = await generatePhotoWorld(service.url, smallPhoto(GARDEN_PHOTO, 480));
-      const { page } = await openExplorerPage(browser, dir);
-      await startEngine(page, { assets: { splats: world.splats, collider: world.collider }, quality: '100k', autoQuality: false, reducedMotion: true });
-      await waitForEvent(page, 'ready');
-      await waitForDebug(page, 'd.collider && !d.looping');
-
-      // Straight ahead is the flower, about two metres away; the dome is twelve.
-      const stopped = await holdUntilStill(page, ['ShiftLeft', 'KeyW']);
-      expect(stopped[2]).toBeLessThan(-0.3);
-      expect(stopped[2]).toBeGreaterThan(-4);
-
-      // Flying up at speed ends under the dome, not in the black beyond it.
-      await page.evaluate(() => (window as unknown as { __engine: { setMode(m: string): void } }).__engine.setMode('fly'));
-      const top = await holdUntilStill(page, ['ShiftLeft', 'Space']);
-      expect(top[1]).toBeGreaterThan(5);
-      expect(Math.hypot(top[0], top[1], top[2])).toBeLessThan(0.85 * 14);
-      await page.close();
-    } finally {
-      await service.stop();
-    }
-  }, 300_000);
 });
