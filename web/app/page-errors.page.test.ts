@@ -62,6 +62,29 @@ describe('contained failures', () => {
     await navigationWorks(page);
     await navTab(page, '作品库').click();
     await page.getByText('你显影过的场景。').waitFor(SLOW);
+
+    // Once the code can be fetched again, the page's retry shows it.
+    await page.unrouteAll();
+    await navTab(page, '工作室').click();
+    await failure.getByRole('button', { name: '重新显示这一页' }).click();
+    await page.locator('.studio-page').waitFor(SLOW);
+    await page.context().close();
+  });
+
+  it('shows a loading state while a page's code is on the way', async () => {
+    let release = () => undefined as void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const page = await openApp(async (p) => {
+      await p.route(/\/assets\/RetouchPage-[^/]*\.js$/, async (route) => {
+        await held;
+        await route.continue();
+      });
+    });
+    await navTab(page, '修图').click();
+    await page.getByRole('status').filter({ hasText: '正在载入这一页' }).waitFor(SLOW);
+    release();
+    await page.locator('.retouch-page').waitFor(SLOW);
+    expect(await page.locator('.page-loading').count()).toBe(0);
     await page.context().close();
   });
 });

@@ -3,7 +3,8 @@
 // (a runtime root named by engine-runtime.txt, its Python environment holding
 // a stand-in SHARP package, and a checkpoint), fakes the driver library and
 // forces the CPU. The host finds the environment, starts the engine.py
-// installed beside it, and the create page develops a photo through it.
+// installed beside it, and the create page develops a photo through it; the
+// studio then shows the scene and 修图 its page, each on its first visit.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -86,6 +87,15 @@ describe('the local engine in the desktop host', () => {
       250,
     );
     expect(studio).toBe(true);
+    // The first visits to the studio and to 修图 show their pages, the studio with the scene.
+    const sceneShown = await waitFor(
+      () => session.run<boolean>(`return !!document.querySelector('.studio-page .studio-viewer[data-scene-ready]')`),
+      1_200,
+      250,
+    );
+    expect(sceneShown).toBe(true);
+    await session.run(`document.querySelector('.nav-tabs')?.querySelectorAll('button').forEach((b) => b.textContent.trim() === '修图' && b.click())`);
+    expect(await waitFor(() => session.run<boolean>(`return !!document.querySelector('.retouch-page')`), 600, 250)).toBe(true);
     const jobs = readdirSync(join(engineData, 'jobs'));
     expect(jobs).toHaveLength(1);
     const files = readdirSync(join(engineData, 'jobs', jobs[0]));
