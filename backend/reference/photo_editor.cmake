@@ -6,6 +6,8 @@ target_sources(lumora_reference_core PRIVATE
   src/edit_routes.cpp
   src/edit_wishes.cpp
   src/image_effects.cpp
+  src/own_api_version.cpp
+  src/own_image_api.cpp
   src/photo_editor.cpp
   src/photo_version.cpp
   src/prompt_text.cpp
@@ -19,6 +21,8 @@ gtest_discover_tests(lumora_photo_editor_tests)
 # /edit through the running binary.
 add_executable(lumora_edit_http_tests
   tests/edit_http_test.cpp
+  tests/images_api_stand_in.cpp
+  tests/own_api_http_test.cpp
   tests/http_support.cpp
   tests/service_process.cpp
 )

@@ -10,6 +10,7 @@
 #include "edit_turns.h"
 #include "job_access.h"
 #include "json_body.h"
+#include "own_api_version.h"
 #include "photo_version.h"
 
 namespace lumora {
@@ -20,9 +21,7 @@ namespace {
 
 const char* const kNoBase = "找不到要修改的图片版本，请重新选择原图或某一版。";
 const char* const kDamaged = "要修改的图片已损坏，无法读取，请换一版图片再试。";
-const char* const kOwnKey =
-    "本服务使用内置修图器，没有接入外部修图模型，不能使用你填写的 API Key；"
-    "这次请求没有执行，Key 也没有被使用或保存。请切回“站长提供的服务”后再发送。";
+const char* const kOwnApiNote = "已由你的图像接口完成修改。";
 const char* const kAbilities =
     "内置修图器能调整曝光、白平衡、对比与影调曲线、饱和度与分色、黑白、胶片颗粒与光晕、"
     "暗角、降噪和锐化，也能向四周扩展画布。";
@@ -73,6 +72,13 @@ std::string note_for(const std::vector<std::string>& applied, const EditRequest&
   return note;
 }
 
+// Without a chosen base an edit continues the conversation: the newest
+// version once the page reports earlier requests, else the photo.
+std::string base_of(const EditRequest& request, const Job& job) {
+  if (!request.base.empty()) return request.base;
+  return request.history.empty() || job.edits.empty() ? kPhotoName : job.edits.back();
+}
+
 int64_t now_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -89,8 +95,6 @@ class EditHandler {
     if (token.empty()) return refuse(res, 403, kDenied);
     const auto body = json_object_body(req.body);
     if (!body) return refuse(res, 400, kNotJsonObject);
-    // Refused before anything else is read: the key goes nowhere.
-    if (carries_own_model_key(*body)) return refuse(res, 400, kOwnKey);
     std::string detail;
     const auto request = read_edit_request(*body, detail);
     if (!request) return refuse(res, 400, detail);
@@ -103,13 +107,15 @@ class EditHandler {
   }
 
  private:
-  void edit(const EditRequest& request, httplib::Response& res) const {
+  void edit(EditRequest request, httplib::Response& res) const {
     const auto job = s_.store.job(request.job_id);
     const fs::path dir = s_.store.job_dir(request.job_id);
+    request.base = base_of(request, *job);
     if (!is_image_file_name(request.base) || !published_files(*job).contains(request.base) ||
         !fs::is_regular_file(dir / request.base)) {
       return refuse(res, 404, kNoBase);
     }
+    if (request.own_api) return edit_with_own_api(request, dir, res);
     const EditPlan plan = read_edit_prompt(request.prompt);
     const Adjustments adjustments = scaled(plan.adjustments, request.balanced ? 1.5f : 1.0f);
     const auto applied = describe_adjustments(adjustments);
@@ -126,19 +132,38 @@ class EditHandler {
     } catch (const ImageError&) {
       return refuse(res, 422, kDamaged);
     }
-    const std::string name = "edit_" + random_hex(16) + ".jpg";
+    publish(request, image,
+            {{"note", note_for(applied, request, plan.unsupported)}, {"applied", applied},
+             {"unsupported", plan.unsupported}},
+            res);
+  }
+
+  void edit_with_own_api(const EditRequest& request, const fs::path& dir, httplib::Response& res) const {
+    std::variant<Image, Refusal> made;
+    try {
+      made = own_api_version(request, read_file(dir / request.base), s_.decodes, s_.own_api);
+    } catch (const ImageError&) {
+      return refuse(res, 422, kDamaged);
+    }
+    if (const auto* refused = std::get_if<Refusal>(&made)) return refuse(res, refused->status, refused->detail);
+    publish(request, std::get<Image>(made), {{"note", kOwnApiNote}}, res);
+  }
+
+  // Stores the version, named with the request's tag so that a page which
+  // lost the answer can tell its version from others, and answers it.
+  void publish(const EditRequest& request, const Image& image, json details, httplib::Response& res) const {
+    const fs::path dir = s_.store.job_dir(request.job_id);
+    const std::string name = "edit_" + request.request_tag + random_hex(request.request_tag.empty() ? 16 : 8) + ".jpg";
     write_file_atomically(dir / name, encode_jpeg(image, kJpegQuality));
     if (!s_.store.add_edit(request.job_id, name)) {
       fs::remove(dir / name);
       return refuse(res, 404, kNoJob);
     }
-    reply(res, 200, {{"image", name},
-                     {"file_url", s_.signer.signed_path(request.job_id, name, now_seconds() + kLinkSeconds)},
-                     {"width", image.width},
-                     {"height", image.height},
-                     {"note", note_for(applied, request, plan.unsupported)},
-                     {"applied", applied},
-                     {"unsupported", plan.unsupported}});
+    details.update({{"image", name},
+                    {"file_url", s_.signer.signed_path(request.job_id, name, now_seconds() + kLinkSeconds)},
+                    {"width", image.width},
+                    {"height", image.height}});
+    reply(res, 200, details);
   }
 
   EditServices s_;

@@ -2,13 +2,15 @@
 // adjustments, develops a new version of the job's photo (or of an earlier
 // version) and stores it as edit_<hex>.jpg beside the photo, answering its
 // name and a signed link. Requests it cannot carry out are refused or named
-// in the reply; a key for an outside model is refused and never used.
+// in the reply. With the user's own key and address the version is made by
+// that images API instead; the key is used for that call only.
 #pragma once
 
 #include <httplib.h>
 
 #include "decode_budget.h"
 #include "job_store.h"
+#include "own_image_api.h"
 #include "signing.h"
 
 namespace lumora {
@@ -17,6 +19,7 @@ struct EditServices {
   JobStore& store;
   const UrlSigner& signer;
   DecodeBudget& decodes;
+  OwnApiPolicy own_api = {};
 };
 
 void install_edit_routes(httplib::Server& server, EditServices services);

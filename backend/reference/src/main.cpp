@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr,
                  "lumora-reference: %s\nusage: lumora-reference [--port N] [--host H] "
-                 "[--data DIR] [--web DIR] [--engine] [--enhance] [--parent-pid PID] "
+                 "[--data DIR] [--web DIR] [--engine] [--enhance] [--enhance-local-api] [--parent-pid PID] "
                  "[--density full|test] [--world] [--world-file-port N] [--world-seconds S] "
                  "[--world-fail] [--world-drop-answer 502|503|504] [--world-link-seconds S] "
                  "[--assist off|builtin|openai] [--assist-url URL] [--assist-model NAME] "

@@ -27,6 +27,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args,
       opts.enhance = true;
       continue;
     }
+    if (flag == "--enhance-local-api") {
+      opts.enhance_local_api = true;
+      continue;
+    }
     if (i + 1 >= args.size()) {
       error = "missing value for " + flag;
       return std::nullopt;

@@ -19,6 +19,7 @@ struct Options {
   std::string web_dir;            // built UI served at "/"; empty: none
   bool engine_mode = false;       // answer health as the local engine does
   bool enhance = false;           // the built-in photo editor answers /edit
+  bool enhance_local_api = false; // users' own image APIs may be on this machine or network
   long parent_pid = 0;            // exit once this process is gone; 0: none
   Density density = Density::Full;
   AssistOptions assist;

@@ -29,8 +29,8 @@ Image fit_pixels(Image image, int64_t pixels) {
 
 }  // namespace
 
-Image edit_photo(std::string_view source, const Adjustments& adjustments, double pad_ratio,
-                 OutputSize size, uint64_t seed, DecodeBudget& decodes) {
+Image with_prepared_source(std::string_view source, double pad_ratio, OutputSize size,
+                           DecodeBudget& decodes, const std::function<Image(Image)>& finish) {
   const int64_t budget = source_pixels(size, pad_ratio);
   // Twice the side a square budget would have: room for shapes up to 4:1,
   // while a JPEG still decodes at a reduced scale.
@@ -40,8 +40,14 @@ Image edit_photo(std::string_view source, const Adjustments& adjustments, double
   const auto canvas = int64_t(double(std::min(decoded, budget)) * grown);
   const DecodeBudget::Reservation room(decodes, decoded + canvas * kEditWorkingCopies);
   Image image = fit_pixels(decode_photo(source, long_side).image, budget);
-  image = extend_canvas(image, pad_ratio);
-  return apply_adjustments(image, adjustments, seed);
+  return finish(extend_canvas(image, pad_ratio));
+}
+
+Image edit_photo(std::string_view source, const Adjustments& adjustments, double pad_ratio,
+                 OutputSize size, uint64_t seed, DecodeBudget& decodes) {
+  return with_prepared_source(source, pad_ratio, size, decodes, [&](Image image) {
+    return apply_adjustments(image, adjustments, seed);
+  });
 }
 
 }  // namespace lumora

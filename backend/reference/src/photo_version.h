@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "decode_budget.h"
@@ -23,6 +24,12 @@ constexpr int64_t kMaxEditPixels = 32'000'000;
 // Copies of the canvas an edit holds at its peak, in 8-bit RGB pixels: the
 // canvas, the adjusted copy and the effects' floating-point planes.
 constexpr int64_t kEditWorkingCopies = 8;
+
+// The source decoded and shrunk to the output's budget, its canvas grown by
+// `pad_ratio` (what an edit changes), passed through `finish` while the
+// memory of both is reserved. Throws ImageError when it cannot be read.
+Image with_prepared_source(std::string_view source, double pad_ratio, OutputSize size,
+                           DecodeBudget& decodes, const std::function<Image(Image)>& finish);
 
 // Throws ImageError when the source cannot be read.
 Image edit_photo(std::string_view source, const Adjustments& adjustments, double pad_ratio,

@@ -207,7 +207,7 @@ void Service::install(httplib::Server& server) {
     };
   };
   if (options_.enhance) {
-    install_edit_routes(server, {store_, signer_, decodes_});
+    install_edit_routes(server, {store_, signer_, decodes_, {.allow_local = options_.enhance_local_api}});
   } else {
     server.Post("/edit", refusal("参考服务没有配置图像编辑模型，暂时不能修改照片。"));
   }

@@ -99,6 +99,33 @@ TEST_F(EditHttp, AnEditIsANewSignedVersionOfTheJob) {
   ASSERT_EQ(further->status, 200) << further->body;
 }
 
+double mean_of(const Image& image, int channel) {
+  double sum = 0;
+  for (size_t i = channel; i < image.rgb.size(); i += 3) sum += image.rgb[i];
+  return sum / (image.rgb.size() / 3);
+}
+
+// "暖一点" then "再亮一点": the second edit continues from the first, so the
+// result is both warmer and brighter than the photo. Without a chosen base the
+// reported history makes the newest version the starting point; a version
+// made for a tagged request carries the tag at the start of its name.
+TEST_F(EditHttp, EditsInARowBuildOnEachOther) {
+  auto c = cli();
+  const Developed d = develop_photo(c);
+  const Image photo = decode_photo(testing::photo_jpeg(), 0).image;
+  auto warm = edit(d, request(d, {{"prompt", "暖一点"}, {"request_id", "0123456789abcdef"}}));
+  ASSERT_TRUE(warm && warm->status == 200) << warm->body;
+  EXPECT_EQ(parse(warm)["image"].get<std::string>().rfind("edit_0123456789abcdef", 0), 0u);
+  const Image warmer = fetched_image(c, parse(warm));
+  auto bright = edit(d, request(d, {{"prompt", "再亮一点"}, {"history", {"暖一点"}}}));
+  ASSERT_TRUE(bright && bright->status == 200) << bright->body;
+  const Image both = fetched_image(c, parse(bright));
+  const auto warmth = [](const Image& i) { return mean_of(i, 0) - mean_of(i, 2); };
+  EXPECT_GT(warmth(warmer), warmth(photo) + 3);
+  EXPECT_GT(warmth(both), warmth(photo) + 3);
+  EXPECT_GT(mean_of(both, 1), mean_of(warmer, 1) + 3);
+}
+
 TEST_F(EditHttp, OutputSizeFollowsTheResolutionAndTheExtension) {
   auto c = cli();
   auto up = upload(c, {{"image", photo_jpeg(1600, 1200), "big.jpg"}, {"render_video", "false"}});
@@ -153,8 +180,9 @@ TEST_F(EditHttp, RefusalsWriteNothing) {
       {"history not texts", request(d, {{"history", json::array({1, 2})}}), good, 400, ""},
       {"unknown base", request(d, {{"base", "edit_" + std::string(32, 'b') + ".jpg"}}), good, 404, ""},
       {"base outside the job", request(d, {{"base", "../signing.key"}}), good, 404, ""},
-      {"own model key", request(d, {{"ark_api_key", "sk-test-secret-key"}, {"ark_model", "m"}}), good,
-       400, "API Key"},
+      {"own key without its address", request(d, {{"ark_api_key", "sk-test-secret-key"}, {"ark_model", "m"}}),
+       good, 400, "接口地址"},
+      {"request tag not hex", request(d, {{"request_id", "../../x"}}), good, 400, "request_id"},
       {"nothing it can do", request(d, {{"prompt", "去掉这个人"}}), good, 422, "去掉这个人"},
   };
   const auto before = files_below(job_dir(d));
