@@ -5,6 +5,8 @@
 // after exitDuration.
 import { useCallback, useEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
 import { isDesktopClient, startWindowDrag } from '../shared/desktop-bridge';
+import { INSTALLER_URL, MIRROR_INSTALLER_URL, RELEASE_PAGE } from '../shared/release-links';
+import { BrandGlyph } from '../ui/BrandGlyph';
 import { prefersReducedMotion } from '../ui/motion';
 import { WindowControls } from '../shared/WindowControls';
 import { GlassTitle } from './GlassTitle';
@@ -25,7 +27,6 @@ export interface LandingExperienceProps {
 
 const FOCUSABLE = 'button:not([disabled]), a[href], [tabindex="0"]';
 const INVITATION = '开始创作';
-const DOWNLOAD_PAGE = './download';
 
 export function LandingExperience({ onEnter, onExitStart, exitDuration = DEFAULT_EXIT_MS }: LandingExperienceProps) {
   const rootRef = useRef<HTMLElement>(null);
@@ -119,15 +120,17 @@ export function LandingExperience({ onEnter, onExitStart, exitDuration = DEFAULT
         <div className="landing-shade" aria-hidden="true" />
         <header className="landing-header">
           <div className="landing-brand" onMouseDown={(e) => isDesktopClient() && startWindowDrag(e.nativeEvent)}>
-            <img src="./brand/mark.svg" alt="" className="landing-mark" />
-            <span className="landing-wordmark">Lumora</span>
+            <span className="landing-lockup">
+              <BrandGlyph className="landing-mark" />
+              <span className="landing-wordmark">Lumora</span>
+            </span>
             <span className="landing-kicker">SINGLE-IMAGE 3D</span>
           </div>
           {showDownloads && (
             <nav className="landing-downloads" aria-label="下载">
-              <a href={DOWNLOAD_PAGE}>下载 Windows 客户端 ↓</a>
-              <a href={DOWNLOAD_PAGE}>备用：从 GitHub 下载</a>
-              <a href={DOWNLOAD_PAGE} target="_blank" rel="noreferrer">
+              <a href={MIRROR_INSTALLER_URL}>下载 Windows 客户端 ↓</a>
+              <a href={INSTALLER_URL}>备用：从 GitHub 下载</a>
+              <a href={RELEASE_PAGE} target="_blank" rel="noopener noreferrer">
                 版本说明与 SHA-256 校验值
               </a>
             </nav>

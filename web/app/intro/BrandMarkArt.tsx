@@ -1,18 +1,17 @@
 // The brand mark as the intro draws it: the separate parts that fly in and
 // are drawn, the assembled mark that replaces them, and the glint.
 import type { CSSProperties } from 'react';
+import { EDGES, FACES, HEXAGON, LINE_WIDTH, SQUARE_RADIUS } from '../../ui/brand-geometry';
 import { MARK_BOX, SQUARES, SQUARE_SIZE, stretch } from './timeline';
 
 /** Layout size of the mark in pixels, the size of the navigation bar's mark. */
 export const MARK_SIZE = 27;
 
-const HEXAGON = 'M37 12 58 24 58 47 37 59 17 47 17 24Z';
-const TOP_FACE = 'M37 12 58 24 37 36 17 24Z';
-const SIDE_PANEL = 'M58 24 58 47 37 59 37 36Z';
 const LEFT_HALF = 'M37 12 17 24 17 47 37 59';
 const RIGHT_HALF = 'M37 12 58 24 58 47 37 59';
-const EDGES = ['M37 36 17 24', 'M37 36 58 24', 'M37 36 37 59'];
 const REDUCED_SQUARE_DELAYS = [200, 340, 480, 620];
+/** When the hexagon, the top face and the side panel fade in. */
+const FACE_DELAYS = [4523, 4793, 4793];
 
 const vars = (values: Record<string, string | number>) => values as CSSProperties;
 const toUnits = (px: number) => `${((px * MARK_BOX) / MARK_SIZE).toFixed(2)}px`;
@@ -28,7 +27,7 @@ function Squares({ flying }: { flying: boolean }) {
           y={s.y}
           width={SQUARE_SIZE}
           height={SQUARE_SIZE}
-          rx={1.5}
+          rx={SQUARE_RADIUS}
           fill="currentColor"
           opacity={s.opacity}
           style={
@@ -47,9 +46,9 @@ function Faces({ animated }: { animated: boolean }) {
   const cls = animated ? 'intro-face' : undefined;
   return (
     <g className="intro-faces" fill="currentColor">
-      <path className={cls} d={HEXAGON} opacity={0.08} style={delay(4523)} />
-      <path className={cls} d={TOP_FACE} opacity={0.18} style={delay(4793)} />
-      <path className={cls} d={SIDE_PANEL} opacity={0.48} style={delay(4793)} />
+      {FACES.map((f, i) => (
+        <path key={f.d} className={cls} d={f.d} opacity={f.opacity} style={delay(FACE_DELAYS[i])} />
+      ))}
     </g>
   );
 }
@@ -60,7 +59,7 @@ export function BrandMarkArt() {
       <defs>
         <clipPath id="intro-mark-shape">
           {SQUARES.map((s, i) => (
-            <rect key={i} x={s.x} y={s.y} width={SQUARE_SIZE} height={SQUARE_SIZE} rx={1.5} />
+            <rect key={i} x={s.x} y={s.y} width={SQUARE_SIZE} height={SQUARE_SIZE} rx={SQUARE_RADIUS} />
           ))}
           <path d={HEXAGON} />
         </clipPath>
@@ -82,7 +81,7 @@ export function BrandMarkArt() {
       <g className="intro-assembled">
         <Squares flying={false} />
         <Faces animated={false} />
-        <g className="intro-lines" fill="none" stroke="currentColor" strokeWidth={2.4} strokeLinejoin="round" strokeLinecap="round">
+        <g className="intro-lines" fill="none" stroke="currentColor" strokeWidth={LINE_WIDTH} strokeLinejoin="round" strokeLinecap="round">
           <path d={HEXAGON} />
           {EDGES.map((d) => (
             <path key={d} d={d} />

@@ -18,13 +18,15 @@ interface IntroLog {
   phases: string[];
   /** The lockup's box when `data-intro` went away after landing. */
   landed: { left: number; top: number; right: number; bottom: number } | null;
+  /** The colours of the lockup's mark and name at that moment. */
+  landedColours: string[];
   debug: string;
   keysSeen: string[];
 }
 
 /** Records every `data-intro` state, phase and debug line from the first script on. */
 function recordIntro() {
-  const log: IntroLog = { states: [], phases: [], landed: null, debug: '', keysSeen: [] };
+  const log: IntroLog = { states: [], phases: [], landed: null, landedColours: [], debug: '', keysSeen: [] };
   (window as unknown as { introLog: IntroLog }).introLog = log;
   // Init scripts run before the document element exists: watch the whole document.
   new MutationObserver(() => {
@@ -36,6 +38,7 @@ function recordIntro() {
     if (state === null && lockup) {
       const r = lockup.getBoundingClientRect();
       log.landed = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+      log.landedColours = ['.intro-mark', '.intro-name'].map((s) => getComputedStyle(document.querySelector(s)!).color);
     }
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-intro'] });
   new MutationObserver((records) => {
@@ -86,18 +89,19 @@ const running = (visit: Visit) => visit.page.locator('.brand-intro[data-running]
 const gone = (visit: Visit) =>
   expect.poll(() => visit.page.evaluate(() => !document.querySelector('.brand-intro') && !document.documentElement.hasAttribute('data-intro'))).toBe(true);
 
-/** The content of the navigation bar's brand: from its mark to the end of its name. */
-function navBrandBox(page: Page) {
+/** The landing's visible brand, from its mark to the end of its name, and the colours of both. */
+function landingBrand(page: Page) {
   return page.evaluate(() => {
-    const brand = [...document.querySelectorAll('.nav-brand')].find((e) => !e.closest('.brand-intro'))!;
-    const mark = brand.querySelector('svg')!.getBoundingClientRect();
-    const name = brand.querySelector('.nav-brand-name')!.getBoundingClientRect();
-    return { left: mark.left, top: mark.top, right: name.right, bottom: mark.bottom };
+    const brand = document.querySelector('.landing-x .landing-lockup')!;
+    const mark = brand.querySelector('.landing-mark')!;
+    const name = brand.querySelector('.landing-wordmark')!;
+    const [m, n] = [mark.getBoundingClientRect(), name.getBoundingClientRect()];
+    return { box: { left: m.left, top: m.top, right: n.right, bottom: m.bottom }, colours: [mark, name].map((e) => getComputedStyle(e).color) };
   });
 }
 
 describe('brand intro', () => {
-  it('plays with glass tiles drawn in a worker and lands the lockup on the navigation bar brand', async () => {
+  it('plays with glass tiles drawn in a worker and lands the lockup on the landing brand, in its colour and size', async () => {
     const visit = await openIntro('?introdebug');
     await running(visit);
     await visit.rate(0);
@@ -109,8 +113,9 @@ describe('brand intro', () => {
     const log = await visit.log();
     expect(log.states).toEqual(['play', 'land', null]);
     expect(log.phases).toEqual(['play', 'leaving', 'done']);
-    const target = await navBrandBox(visit.page);
-    for (const side of ['left', 'top', 'right', 'bottom'] as const) expect(Math.abs(log.landed![side] - target[side])).toBeLessThan(1.5);
+    const target = await landingBrand(visit.page);
+    for (const side of ['left', 'top', 'right', 'bottom'] as const) expect(Math.abs(log.landed![side] - target.box[side]), side).toBeLessThanOrEqual(2);
+    expect(log.landedColours).toEqual(target.colours);
     await visit.page.context().close();
   });
 

@@ -1,6 +1,6 @@
 // Runs the brand intro on its mounted markup: waits until the page is first
 // visible, schedules the automatic end, turns keys, clicks and wheels into
-// skips, flies the lockup onto the navigation bar's brand or fades out, and
+// skips, flies the lockup onto the page's brand or fades out, and
 // drives the glass tiles.
 import { prefersReducedMotion } from '../../ui/motion';
 import { MARK_SIZE } from './BrandMarkArt';
@@ -30,19 +30,35 @@ function fadeOut(element: Element | null, duration: number, delay = 0): Animatio
   return element?.animate([{ opacity: 0 }], { duration, delay, easing: STATE_EASE, fill: 'forwards' });
 }
 
-/** The navigation bar's own brand, outside the intro, if the page has one. */
-function pageBrand(intro: HTMLElement): Element | undefined {
-  return [...document.querySelectorAll('.nav-brand')].find((e) => !intro.contains(e));
+/** The page's own brand the lockup lands on, with the colours of its mark and name. */
+interface PageBrand {
+  target: Element;
+  mark: string | null;
+  name: string | null;
 }
 
-function recolour(intro: HTMLElement): void {
-  const brand = pageBrand(intro);
-  if (!brand) return;
+const colourOf = (element: Element | null, property: 'color' | 'fill') =>
+  element ? getComputedStyle(element)[property] : null;
+
+/**
+ * The landing's brand while the landing shows; otherwise the navigation bar's,
+ * whose place the intro's hidden copy holds (the bar itself is not laid out yet).
+ */
+function pageBrand(intro: HTMLElement): PageBrand | null {
+  const landing = document.querySelector('.landing-lockup');
+  if (landing && landing.getBoundingClientRect().width > 0) {
+    return { target: landing, mark: colourOf(landing.querySelector('.landing-mark'), 'color'), name: colourOf(landing.querySelector('.landing-wordmark'), 'color') };
+  }
+  const target = intro.querySelector('.intro-target');
+  if (!target) return null;
+  const nav = [...document.querySelectorAll('.nav-brand')].find((e) => !intro.contains(e));
+  return { target, mark: colourOf(nav?.querySelector('svg [fill]') ?? null, 'fill'), name: colourOf(nav?.querySelector('.nav-brand-name') ?? null, 'color') };
+}
+
+function recolour(intro: HTMLElement, brand: PageBrand): void {
   const timing = { duration: INTRO.flight, easing: STATE_EASE, fill: 'forwards' } as const;
-  const markFill = brand.querySelector('svg [fill]');
-  const name = brand.querySelector('.nav-brand-name');
-  if (markFill) intro.querySelector('.intro-mark')?.animate([{ color: getComputedStyle(markFill).fill }], timing);
-  if (name) intro.querySelector('.intro-lockup')?.animate([{ color: getComputedStyle(name).color }], timing);
+  if (brand.mark) intro.querySelector('.intro-mark')?.animate([{ color: brand.mark }], timing);
+  if (brand.name) intro.querySelector('.intro-lockup')?.animate([{ color: brand.name }], timing);
 }
 
 /** Resolves once the bootstrap lets the intro run (the page has been visible). */
@@ -144,9 +160,9 @@ export function runIntro(intro: HTMLElement, onDone: () => void): () => void {
 
   const land = () => {
     const lockup = find('.intro-lockup');
-    const target = find('.intro-target');
+    const brand = pageBrand(intro);
     for (const animation of find('.intro-stage')?.getAnimations({ subtree: true }) ?? []) animation.finish();
-    const move = lockup && target && landingTransform(lockup.getBoundingClientRect(), target.getBoundingClientRect());
+    const move = lockup && brand && landingTransform(lockup.getBoundingClientRect(), brand.target.getBoundingClientRect());
     if (!move) return leave();
     setPhase('leaving');
     stopGlass();
@@ -159,7 +175,7 @@ export function runIntro(intro: HTMLElement, onDone: () => void): () => void {
     fadeOut(find('.intro-glow'), 800);
     fadeOut(find('.intro-skip'), 500);
     fadeOut(find('.intro-tagline'), 500);
-    recolour(intro);
+    recolour(intro, brand);
     const done = () => {
       docRoot().removeAttribute('data-intro');
       intro.animate([{ opacity: 0 }], { duration: 180, easing: 'linear', fill: 'forwards' }).finished.then(finish, finish);

@@ -1,6 +1,7 @@
 // The brand intro's clock: constants, easings, the squares' flight and the
 // decisions that depend on elapsed time. Pure, shared by the page and the
 // glass renderer (which may run in a worker).
+import { MARK_BOX, MARK_SQUARES, SQUARE_SIZE } from '../../ui/brand-geometry';
 
 /** Every duration of the choreography is a base value × 1.35, in whole ms. */
 export const stretch = (base: number): number => Math.round(base * 1.35);
@@ -37,15 +38,15 @@ export interface SquareFlight {
   delay: number;
 }
 
-export const SQUARES: readonly SquareFlight[] = [
-  { x: 4, y: 12, opacity: 0.36, tx: -170, ty: -96, rotation: -120, scale: 1.9, delay: stretch(500) },
-  { x: 17, y: 5, opacity: 0.64, tx: 64, ty: -150, rotation: 96, scale: 1.6, delay: stretch(680) },
-  { x: 4, y: 27, opacity: 0.64, tx: -232, ty: 22, rotation: -72, scale: 2.1, delay: stretch(860) },
-  { x: 4, y: 42, opacity: 1, tx: -92, ty: 142, rotation: 140, scale: 1.7, delay: stretch(1040) },
+const FLIGHTS = [
+  { tx: -170, ty: -96, rotation: -120, scale: 1.9, delay: stretch(500) },
+  { tx: 64, ty: -150, rotation: 96, scale: 1.6, delay: stretch(680) },
+  { tx: -232, ty: 22, rotation: -72, scale: 2.1, delay: stretch(860) },
+  { tx: -92, ty: 142, rotation: 140, scale: 1.7, delay: stretch(1040) },
 ];
 
-export const SQUARE_SIZE = 9;
-export const MARK_BOX = 64;
+export const SQUARES: readonly SquareFlight[] = MARK_SQUARES.map((square, i) => ({ ...square, ...FLIGHTS[i] }));
+export { MARK_BOX, SQUARE_SIZE };
 
 /** A CSS cubic-bezier as a function of progress 0..1 (clamped). */
 export function cubicBezier(x1: number, y1: number, x2: number, y2: number): (t: number) => number {
