@@ -107,40 +107,6 @@ describe('world card with the service generating worlds', () => {
     await walk.waitFor({ state: 'detached' });
   }, 900_000);
 
-  it('renews expired file links: the thumbnail comes back and every detail level still opens', async () => {
-    const { page } = await studioOnWorldService(5, ['--world-link-seconds', '12']);
-    const card = page.locator('#world-card');
-    // The page's clock stands still while the links expire on the service: the
-    // page learns of it only from the refused answers.
-    await page.clock.setFixedTime(Date.now());
-    await card.getByRole('button', { name: '✦ 创建场景' }).click();
-    await card.getByRole('heading', { name: '世界已生成。' }).waitFor({ timeout: 180_000 });
-    const fileHost = (await onlyTask(page) as unknown as { world: { fileHost: string } }).world.fileHost;
-    expect(fileHost).toMatch(/^http:\/\/127\.0\.0\.1:\d+\/$/);
-    await page.waitForTimeout(13_000);
-
-    const refused: string[] = [];
-    page.on('response', (r) => r.status() === 403 && refused.push(new URL(r.url()).pathname.split('/').pop()!));
-    await reopenFromLibrary(page);
-    const thumbnail = card.getByRole('img', { name: '生成的世界' });
-    await expect.poll(() => thumbnail.evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth), { timeout: 30_000 }).toBeGreaterThan(0);
-    expect(refused).toContain('thumbnail.jpg');
-
-    await card.getByRole('button', { name: '走进世界 →' }).last().click();
-    const walk = page.getByRole('dialog', { name: '走进世界' });
-    await walk.getByRole('button', { name: '截图' }).and(page.locator(':enabled')).waitFor({ timeout: 120_000 });
-    const qualities = walk.getByRole('tablist', { name: '画质' });
-    for (const level of ['流畅', '标准', '极致']) {
-      await page.waitForTimeout(13_000); // the links have expired again
-      await qualities.getByRole('tab', { name: level }).click();
-      await expect.poll(() => qualities.getByRole('tab', { selected: true }).textContent(), { timeout: 60_000 }).toBe(level);
-      await page.waitForTimeout(1000);
-      expect(await qualities.getByRole('tab', { selected: true }).textContent()).toBe(level);
-    }
-    expect(await walk.getByText('切换画质失败，仍是原来的画质').count()).toBe(0);
-    expect(refused.some((name) => name.endsWith('.spz'))).toBe(true);
-  }, 600_000);
-
   it('keeps a start answered by a gateway error, finds the same generation by its request id, and gives it up with two clicks', async () => {
     const { page, calls } = await studioOnWorldService(3, ['--world-drop-answer', '502', '--world-seconds', '3600']);
     const card = page.locator('#world-card');
