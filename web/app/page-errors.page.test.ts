@@ -71,7 +71,7 @@ describe('contained failures', () => {
     await page.context().close();
   });
 
-  it('shows a loading state while a page's code is on the way', async () => {
+  it('shows a loading state while the code of a page is on the way', async () => {
     let release = () => undefined as void;
     const held = new Promise<void>((resolve) => (release = resolve));
     const page = await openApp(async (p) => {

@@ -46,7 +46,7 @@ describe('answer stream', () => {
     expect(failed.seen).toEqual(['我']);
     expect(failed).toMatchObject({ error: { message: '对话模型服务当前繁忙，请稍后重试。', status: 503 } });
     const cut = await read(events({ delta: '我想' }), 3);
-    expect(cut.error).toBeInstanceOf(ServiceError);
+    expect('error' in cut && cut.error).toBeInstanceOf(ServiceError);
     expect(cut).toMatchObject({ seen: ['我想'], error: { message: '' } });
   });
 
