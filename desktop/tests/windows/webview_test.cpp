@@ -3,9 +3,11 @@
 // the navigation policy it applies. The stand-in holds one view per process,
 // so one host serves every case here.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,37 @@ namespace lumora {
 namespace {
 
 using testing::wait_until;
+
+// Under wine a program started by the system opener keeps the test's output
+// open (it inherits the Unix descriptors), so CTest would wait for it for
+// ever: the Explorer window that open_works_folder shows is ended once it has
+// appeared (within 5 s). Explorer processes that ran before are left alone.
+std::vector<DWORD> explorer_processes() {
+  std::vector<DWORD> found;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return found;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (lstrcmpiW(entry.szExeFile, L"explorer.exe") == 0) found.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+void end_new_explorer_windows(const std::vector<DWORD>& before) {
+  for (int i = 0; i < 50; ++i, Sleep(100)) {
+    bool ended = false;
+    for (const DWORD pid : explorer_processes()) {
+      if (std::find(before.begin(), before.end(), pid) != before.end()) continue;
+      if (const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+        ended = TerminateProcess(process, 0) || ended;
+        CloseHandle(process);
+      }
+    }
+    if (ended) return;
+  }
+}
 
 struct Host {
   HMODULE standin = nullptr;
@@ -155,6 +188,7 @@ TEST(WindowsWebView, AnswersEveryCommandThroughTheBridge) {
   EXPECT_EQ(install.status, 200);
   EXPECT_NE(install.body.find("\"running\":false"), std::string::npos) << install.body;
   // Answered by the commands themselves: a result or their own Chinese text.
+  const auto explorers = explorer_processes();
   for (const auto& [name, args] : {std::pair{L"open_works_folder", R"({"folder":"Z:\\no\\such\\folder"})"},
                                    std::pair{L"local_engine_start", "{}"}}) {
     const Answer answer = call_json(name, args);
@@ -162,6 +196,7 @@ TEST(WindowsWebView, AnswersEveryCommandThroughTheBridge) {
     EXPECT_FALSE(answer.body.empty());
     EXPECT_NE(answer.body, "forbidden");
   }
+  end_new_explorer_windows(explorers);
   const std::vector<std::wstring> piece = {L"x-work-folder", L"webview-test", L"x-file-name", L"clip.mp4",
                                            L"x-chunk-offset", L"0", L"x-chunk-final", L"1"};
   const std::string full(kMaxBridgeBody, 'p');
