@@ -68,7 +68,8 @@ std::optional<Refusal> refuse_before_body(
     return Refusal{413, kNoBodyHere};
   }
   if (limit && length && *length > *limit) return Refusal{413, kBodyTooLarge};
-  if (needs_job_token(req.path) && !known_token(req.get_header_value(kTokenHeader))) {
+  // A cross-origin page's preflight carries no token by design; only the call itself needs one.
+  if (req.method == "POST" && needs_job_token(req.path) && !known_token(req.get_header_value(kTokenHeader))) {
     return Refusal{403, kDenied};
   }
   return std::nullopt;

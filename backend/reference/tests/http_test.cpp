@@ -402,6 +402,15 @@ TEST_F(Http, CrossOriginPagesMayCallAndReadHeaders) {
     EXPECT_NE(exposed.find(h), std::string::npos) << h;
   }
   EXPECT_TRUE(grants(c.Get("/status/nothing", {{"Origin", "http://localhost:5173"}}), "http://localhost:5173"));
+  // A preflight carries no token, also before the calls that need one.
+  for (const char* path : {"/edit", "/rerender", "/world/generate", "/assist"}) {
+    auto call = c.Options(path, {{"Origin", "http://localhost:5173"},
+                                 {"Access-Control-Request-Method", "POST"},
+                                 {"Access-Control-Request-Headers", "content-type,x-nelva-token"}});
+    ASSERT_TRUE(call) << path;
+    EXPECT_LT(call->status, 300) << path;
+    EXPECT_TRUE(grants(call, "http://localhost:5173")) << path;
+  }
 }
 
 TEST_F(Http, FeaturesWithoutAnOutsideModelAreRefused) {
