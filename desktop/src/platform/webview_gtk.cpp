@@ -48,6 +48,8 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view type,
   webkit_uri_scheme_response_set_content_type(response, std::string(type).c_str());
   if (!headers.empty()) {
     SoupMessageHeaders* list = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // Given headers replace the response's own, the media type among them.
+    soup_message_headers_replace(list, "Content-Type", std::string(type).c_str());
     for (const auto& [name, value] : headers) soup_message_headers_replace(list, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(response, list);  // takes ownership
   }
