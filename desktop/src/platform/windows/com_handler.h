@@ -22,10 +22,12 @@ template <typename Interface, typename Fn,
           typename Params = typename InvokeParameters<decltype(&Interface::Invoke)>::type>
 class ComHandler;
 
-template <typename Interface, typename Fn, typename... Args>
-class ComHandler<Interface, Fn, std::tuple<Args...>> final : public Interface {
+// IUnknown for one interface: created with one reference, deleted at the last release.
+template <typename Interface>
+class ComObject : public Interface {
  public:
-  ComHandler(const IID& iid, Fn fn) : iid_(iid), fn_(std::move(fn)) {}
+  explicit ComObject(const IID& iid) : iid_(iid) {}
+  virtual ~ComObject() = default;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
@@ -43,12 +45,21 @@ class ComHandler<Interface, Fn, std::tuple<Args...>> final : public Interface {
     if (left == 0) delete this;
     return left;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return fn_(args...); }
 
  private:
   const IID& iid_;
-  Fn fn_;
   std::atomic<ULONG> refs_{1};
+};
+
+template <typename Interface, typename Fn, typename... Args>
+class ComHandler<Interface, Fn, std::tuple<Args...>> final : public ComObject<Interface> {
+ public:
+  ComHandler(const IID& iid, Fn fn) : ComObject<Interface>(iid), fn_(std::move(fn)) {}
+
+  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return fn_(args...); }
+
+ private:
+  Fn fn_;
 };
 
 // A new handler holding one reference, which the caller hands over or releases.
